@@ -1,0 +1,209 @@
+// device_manager.cpp - registry, enumeration cache, opening and ending cameras.
+#include "api/device_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "api/descriptor_text.h"
+#include "device/camera_device.h"
+#include "platform/allocation.h"
+#include "transport/usb_base.h"
+
+namespace kx {
+
+namespace {
+
+CDeviceManager* g_manager = nullptr;
+
+class ManagerLock {
+public:
+    explicit ManagerLock(CriticalSection& section) : section_(section) { section_.Enter(); }
+    ~ManagerLock() { section_.Leave(); }
+
+private:
+    CriticalSection& section_;
+};
+
+constexpr uint32_t kRecordSize = sizeof(DeviceDescriptor);
+constexpr uint32_t kOpenMode = 1;
+
+}  // namespace
+
+CDeviceManager* Manager() { return g_manager; }
+
+bool LibraryAttach() {
+    if (g_manager == nullptr) g_manager = NewObject<CDeviceManager>();
+    return g_manager != nullptr;
+}
+
+void LibraryDetach() {
+    DeleteObject(g_manager);
+    g_manager = nullptr;
+}
+
+CDeviceManager::~CDeviceManager() { FreeCache(); }
+
+void CDeviceManager::FreeCache() {
+    FreeBytes(cache);
+    cache = nullptr;
+    recordCount = 0;
+}
+
+StatusCode CDeviceManager::ValidateHandle(DeviceHandle handle, CCameraDevice** device) {
+    ManagerLock guard(lock);
+    for (CCameraDevice* entry : registry) {
+        if (static_cast<void*>(entry) == handle && handle != nullptr) {
+            *device = entry;
+            return STATUS_OK;
+        }
+    }
+    return STATUS_DEVICE_HANDLE_INVALID;
+}
+
+const DeviceDescriptor* CDeviceManager::RefreshEnumeration() {
+    FreeCache();
+    uint32_t size = 0;
+    if (QmEnumerate(nullptr, 0, &size, 0) != STATUS_OK || size == 0) return nullptr;
+    // Whole records only; the second call is told the cut-down size, so it
+    // can never write past the block.
+    uint32_t records = size / kRecordSize;
+    if (records == 0 || records > static_cast<uint32_t>(INT32_MAX)) return nullptr;
+    uint32_t wholeSize = records * kRecordSize;
+    auto* block = static_cast<DeviceDescriptor*>(AllocateBytes(wholeSize));
+    if (block == nullptr) return nullptr;
+    uint32_t secondSize = 0;
+    if (QmEnumerate(block, wholeSize, &secondSize, 0) != STATUS_OK) {
+        FreeBytes(block);
+        return nullptr;
+    }
+    cache = block;
+    recordCount = static_cast<int32_t>(records);
+    return cache;
+}
+
+StatusCode CDeviceManager::GetDeviceTotal(int32_t* count) {
+    if (count == nullptr) return STATUS_PARAMETER_INVALID;
+    ManagerLock guard(lock);
+    RefreshEnumeration();
+    *count = recordCount;
+    return STATUS_OK;
+}
+
+StatusCode CDeviceManager::GetTypeFromIndex(int32_t index, int32_t* type, int32_t* indexOut) {
+    if (type == nullptr || indexOut == nullptr) return STATUS_PARAMETER_INVALID;
+    if (index <= 0) return STATUS_NO_DEVICE_FOUND;
+    ManagerLock guard(lock);
+    if (index > recordCount) {
+        if (RefreshEnumeration() == nullptr || index > recordCount) return STATUS_NO_DEVICE_FOUND;
+    }
+    DeviceDescriptor record;
+    std::memcpy(&record, &cache[index - 1], kRecordSize);
+    *type = LeadingDecimal(ExtractTagText(DescriptorText(record), "<TYPE>", "</TYPE>"));
+    *indexOut = index;
+    return STATUS_OK;
+}
+
+bool CDeviceManager::FindDescriptorBySerial(const char* serial, DeviceDescriptor* record) const {
+    if (recordCount <= 0) return false;
+    bool found = false;
+    // Every record is looked at: with duplicate serials the last one wins.
+    for (int32_t i = 0; i < recordCount; ++i) {
+        if (ExtractTagText(DescriptorText(cache[i]), "<SN>", "</SN>") == serial) {
+            std::memcpy(record, &cache[i], kRecordSize);
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool CDeviceManager::IsDescriptorOpen(const DeviceDescriptor& record) const {
+    for (const CCameraDevice* device : registry) {
+        if (std::memcmp(&device->Descriptor(), &record, kRecordSize) == 0) return true;
+    }
+    return false;
+}
+
+StatusCode CDeviceManager::OpenDevice(const DeviceDescriptor& record, CCameraDevice** device) {
+    UsbDeviceHandle usbHandle = nullptr;
+    StatusCode rc = QmOpen(&record, kOpenMode, &usbHandle);
+    if (rc != STATUS_OK) return rc;
+    CCameraDevice* created = NewObject<CCameraDevice>(usbHandle, &record);
+    if (created == nullptr) {
+        QmClose(usbHandle);
+        return STATUS_NOT_ENOUGH_SYSTEM_MEMORY;
+    }
+    *device = created;
+    return STATUS_OK;
+}
+
+StatusCode CDeviceManager::AddDevice(CCameraDevice* device) {
+    if (!ReserveElements(registry, registry.size() + 1)) return STATUS_NOT_ENOUGH_SYSTEM_MEMORY;
+    registry.push_back(device);
+    return STATUS_OK;
+}
+
+void CDeviceManager::RemoveDevice(CCameraDevice* device) {
+    auto it = std::find(registry.begin(), registry.end(), device);
+    if (it != registry.end()) registry.erase(it);
+}
+
+StatusCode CDeviceManager::OpenRecord(const DeviceDescriptor& record, DeviceHandle* handle) {
+    if (IsDescriptorOpen(record)) return STATUS_IN_WORK;
+    // Room in the registry first: once the camera is open, registering it
+    // must not be able to fail.
+    if (!ReserveElements(registry, registry.size() + 1) || !ReserveElements(closing, registry.size() + 1)) {
+        return STATUS_NOT_ENOUGH_SYSTEM_MEMORY;
+    }
+    CCameraDevice* device = nullptr;
+    StatusCode rc = OpenDevice(record, &device);
+    if (rc != STATUS_OK) return rc;
+    AddDevice(device);
+    *handle = device;
+    return STATUS_OK;
+}
+
+StatusCode CDeviceManager::BeginDevice(int32_t index, DeviceHandle* handle) {
+    if (handle == nullptr) return STATUS_PARAMETER_INVALID;
+    if (index <= 0) return STATUS_NO_DEVICE_FOUND;
+    ManagerLock guard(lock);
+    if (recordCount == 0 && RefreshEnumeration() == nullptr) return STATUS_NO_DEVICE_FOUND;
+    if (index > recordCount) return STATUS_NO_DEVICE_FOUND;
+    DeviceDescriptor record;
+    std::memcpy(&record, &cache[index - 1], kRecordSize);
+    return OpenRecord(record, handle);
+}
+
+StatusCode CDeviceManager::BeginDeviceEx(const char* serial, DeviceHandle* handle) {
+    if (serial == nullptr || handle == nullptr) return STATUS_PARAMETER_INVALID;
+    ManagerLock guard(lock);
+    if (recordCount == 0 && RefreshEnumeration() == nullptr) return STATUS_NO_DEVICE_FOUND;
+    DeviceDescriptor record;
+    if (!FindDescriptorBySerial(serial, &record)) return STATUS_NO_DEVICE_FOUND;
+    return OpenRecord(record, handle);
+}
+
+StatusCode CDeviceManager::EndDevice(DeviceHandle handle) {
+    CCameraDevice* device = nullptr;
+    {
+        ManagerLock guard(lock);
+        auto it = std::find(registry.begin(), registry.end(), static_cast<CCameraDevice*>(handle));
+        if (handle == nullptr || it == registry.end()) return STATUS_DEVICE_HANDLE_INVALID;
+        device = *it;
+        // A second EndKXDevice racing the first must not close twice.
+        if (std::find(closing.begin(), closing.end(), device) != closing.end()) return STATUS_IN_WORK;
+        closing.push_back(device);  // room reserved when the device was opened
+    }
+    // Without the manager lock: the transport close waits for a frame
+    // callback in progress, and that callback may call exports.
+    StatusCode rc = device->CloseTransport();
+    {
+        ManagerLock guard(lock);
+        closing.erase(std::find(closing.begin(), closing.end(), device));
+        if (rc != STATUS_OK) return rc;  // still registered, intact and usable
+        RemoveDevice(device);
+    }
+    DeleteObject(device);
+    return STATUS_OK;
+}
+
+}  // namespace kx

@@ -1,0 +1,9 @@
+// info_entry.cpp - not yet built; every operation answers STATUS_NOT_SUPPORT_INTERFACE.
+#include "device/camera_device.h"
+
+namespace kx {
+
+StatusCode CCameraDevice::LoadInfoBuffer() { return STATUS_NOT_SUPPORT_INTERFACE; }
+StatusCode CCameraDevice::ReadInfoEntry(int32_t, void*, uint32_t*) { return STATUS_NOT_SUPPORT_INTERFACE; }
+
+}  // namespace kx
