@@ -5,45 +5,44 @@
 
 namespace kx {
 
-std::string DescriptorText(const DeviceDescriptor& record) {
+std::string_view DescriptorText(const DeviceDescriptor& record) noexcept {
     const char* bytes = reinterpret_cast<const char*>(&record);
     const void* nul = std::memchr(bytes, '\0', sizeof(record));
-    std::size_t length = nul ? static_cast<const char*>(nul) - bytes : sizeof(record);
-    return std::string(bytes, length);
+    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : sizeof(record);
+    return std::string_view(bytes, length);
 }
 
-std::string ExtractTagText(const std::string& text, const char* openTag, const char* closeTag) {
+std::string_view ExtractTagText(std::string_view text, std::string_view openTag,
+                                std::string_view closeTag) noexcept {
     std::size_t open = text.find(openTag);
     std::size_t close = text.find(closeTag);
-    if (open == std::string::npos || close == std::string::npos) return std::string();
-    std::size_t start = open + std::strlen(openTag);
-    // The closing tag is the opening tag with '/' added, so the value is
+    if (open == std::string_view::npos || close == std::string_view::npos) return std::string_view();
+    std::size_t start = open + openTag.size();
+    // Every closing tag is its opening tag with '/' added, so the value is
     // exactly the text between them; a closing tag ahead of the opening one
     // leaves the value running to the end of the text.
     if (close < start) return text.substr(start);
     return text.substr(start, close - start);
 }
 
-int32_t LeadingDecimal(const char* text, std::size_t length) {
+int32_t LeadingDecimal(std::string_view text) noexcept {
+    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     std::size_t i = 0;
-    auto at = [&](std::size_t k) -> char { return k < length ? text[k] : '\0'; };
-    while (i < length && text[i] != '\0' &&
-           (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
+    while (i < text.size() && isSpace(text[i])) ++i;
     bool negative = false;
-    if (at(i) == '+' || at(i) == '-') {
-        negative = at(i) == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
         ++i;
     }
     int64_t value = 0;
-    while (at(i) >= '0' && at(i) <= '9') {
-        if (value <= 0x80000000LL) value = value * 10 + (at(i) - '0');
-        ++i;
+    constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;  // magnitude of INT32_MIN
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > kLimit) value = kLimit;  // stays saturated for longer digit runs
     }
     if (negative) value = -value;
     if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
 

@@ -105,10 +105,12 @@ StatusCode CDeviceManager::GetTypeFromIndex(int32_t index, int32_t* type, int32_
 
 bool CDeviceManager::FindDescriptorBySerial(const char* serial, DeviceDescriptor* record) const {
     if (recordCount <= 0) return false;
+    const std::string_view wanted(serial);
     bool found = false;
     // Every record is looked at: with duplicate serials the last one wins.
+    // Exact bytes: case counts, nothing is trimmed, a prefix is no match.
     for (int32_t i = 0; i < recordCount; ++i) {
-        if (ExtractTagText(DescriptorText(cache[i]), "<SN>", "</SN>") == serial) {
+        if (ExtractTagText(DescriptorText(cache[i]), "<SN>", "</SN>") == wanted) {
             std::memcpy(record, &cache[i], kRecordSize);
             found = true;
         }

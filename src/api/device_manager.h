@@ -26,7 +26,7 @@ public:
     CDeviceManager(const CDeviceManager&) = delete;
     CDeviceManager& operator=(const CDeviceManager&) = delete;
 
-    // STATUS_OK when handle is registered (and not being ended), else
+    // STATUS_OK when handle is registered, else
     // STATUS_DEVICE_HANDLE_INVALID. Never reads through handle. On success
     // *device is the registered device.
     StatusCode ValidateHandle(DeviceHandle handle, CCameraDevice** device);

@@ -2,6 +2,7 @@
 #include "device/camera_device.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "api/descriptor_text.h"
 #include "platform/allocation.h"

@@ -102,15 +102,18 @@ StatusCode CCameraDevice::IsOptionSupported(uint32_t option, uint32_t maskAddres
 namespace {
 
 // Loads a table register into an owned block on first use. The block has the
-// full size the camera reported, so the whole-size read cannot overrun it;
-// a count that the signed 8-bit field cannot hold is refused.
-StatusCode LoadTable(CCameraDevice& device, uint32_t address, uint32_t entrySize, uint8_t*& cache,
-                     int8_t& countField, const uint8_t** table, int32_t* count) {
+// full size the camera reported, so the whole-size read cannot overrun it
+// even when that size is not a whole number of entries; a count that the
+// signed 8-bit field cannot hold is refused. *table and *count are written on
+// success; a failing read also stores null in *table.
+template <class Entry>
+StatusCode LoadTable(CCameraDevice& device, uint32_t address, uint8_t*& cache, int8_t& countField,
+                     const Entry** table, int32_t* count) {
     if (cache == nullptr) {
         uint32_t size = 0;
         StatusCode rc = device.ReadRegister(address, nullptr, 0, &size);
         if (rc != STATUS_PARAMETER_INVALID || size == 0) return STATUS_INTERNAL_ERROR;
-        uint32_t entries = size / entrySize;
+        uint32_t entries = size / sizeof(Entry);
         if (entries > static_cast<uint32_t>(kMaxTableEntries)) return STATUS_NOT_ENOUGH_SYSTEM_MEMORY;
         countField = static_cast<int8_t>(entries);
         uint8_t* block = static_cast<uint8_t*>(AllocateBytes(size));
@@ -124,26 +127,18 @@ StatusCode LoadTable(CCameraDevice& device, uint32_t address, uint32_t entrySize
         cache = block;
     }
     *count = countField;
-    *table = cache;
+    *table = reinterpret_cast<const Entry*>(cache);
     return STATUS_OK;
 }
 
 }  // namespace
 
 StatusCode CCameraDevice::LoadResolutionTable(const ResolutionEntry** table, int32_t* count) {
-    const uint8_t* raw = nullptr;
-    StatusCode rc = LoadTable(*this, kResolutionTableRegister, sizeof(ResolutionEntry), resolutionTable,
-                              resolutionCount, &raw, count);
-    *table = reinterpret_cast<const ResolutionEntry*>(raw);
-    return rc;
+    return LoadTable(*this, kResolutionTableRegister, resolutionTable, resolutionCount, table, count);
 }
 
 StatusCode CCameraDevice::LoadSnapModeTable(const SnapModeEntry** table, int32_t* count) {
-    const uint8_t* raw = nullptr;
-    StatusCode rc =
-        LoadTable(*this, kSnapModeTableRegister, sizeof(SnapModeEntry), snapModeTable, snapModeCount, &raw, count);
-    *table = reinterpret_cast<const SnapModeEntry*>(raw);
-    return rc;
+    return LoadTable(*this, kSnapModeTableRegister, snapModeTable, snapModeCount, table, count);
 }
 
 }  // namespace kx
