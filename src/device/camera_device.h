@@ -164,6 +164,7 @@ private:
     StatusCode QueryCommand(int32_t code, void* buffer, uint32_t* size);
 
     friend struct CommandTableAccess;  // the dispatcher's table of handlers
+    friend struct DeviceInfoQuery;     // the handlers of GetDeviceInfo's types
 
 public:
     // Fields, in the order of the device's data model. They are public so
@@ -187,7 +188,12 @@ public:
     uint32_t imageHeight = 0;
     std::atomic<uint32_t> ringCount{0};               // shared
     std::atomic<uint32_t> ringIndex{0};               // shared; advanced by the delivery thread
-    std::vector<void*> ringBuffers;                   // rebuilt by StartSnap only while stopped
+    std::vector<void*> ringBuffers;                   // storage; the delivery thread reads it only through ringSlots
+    // Acquisition hand-over with the delivery thread (see acquisition/streaming.cpp):
+    std::atomic<void* const*> ringSlots{nullptr};     // shared; ringBuffers.data() while a ring is in place
+    std::atomic<int32_t> ringReaders{0};              // shared; deliveries between loading ringSlots and the copy's end
+    std::atomic<int32_t> deliveriesInFlight{0};       // shared; OnUsbFrame calls not yet returned
+    std::atomic<uint8_t> snapShotSealed{0};           // shared; set once a snapshot's wait was released
     DeviceDescriptor descriptor;
     int32_t exposureUnit = 1;
     CriticalSection lock;                             // guards the four channel operations
