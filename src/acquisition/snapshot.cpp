@@ -1,10 +1,72 @@
-// snapshot.cpp - not yet built; every operation answers STATUS_NOT_SUPPORT_INTERFACE.
+// snapshot.cpp - synchronous capture of a fixed number of frames, and the
+// software trigger.
+//
+// SnapShot runs the streaming operations in sequence with OnSnapShotFrame as
+// the application callback and blocks on snapShotEvent, without the device
+// lock, until the frames are in (or one failed). The hand-over:
+//  - snapShotFrames and snapShotTarget are written before the channel opens
+//    and read by OnSnapShotFrame on the delivery thread.
+//  - The event is cleared at the start of every snapshot, so a signal left
+//    over from an earlier one (a failed frame and then the target frame both
+//    set it) cannot end this one before its frames arrived.
+//  - Once OnSnapShotFrame releases the wait it seals the ring
+//    (snapShotSealed): frames that arrive before the stop command reaches the
+//    camera only have their status recorded and are copied nowhere, so they
+//    cannot overwrite the buffers of a snapshot that reports success. The
+//    next StartSnap unseals its new ring.
+//  - The wait has no time limit: a snapshot may wait for an external
+//    trigger, or for KXTriggerShot from another thread.
 #include "device/camera_device.h"
 
 namespace kx {
 
-StatusCode CCameraDevice::SnapShot(void**, int32_t) { return STATUS_NOT_SUPPORT_INTERFACE; }
-StatusCode CCameraDevice::TriggerShot() { return STATUS_NOT_SUPPORT_INTERFACE; }
-int32_t KX_API CCameraDevice::OnSnapShotFrame(SnapInfo*) { return 0; }
+namespace {
+
+constexpr uint32_t kRegisterSoftwareTrigger = 0x434;  // write 0: take one frame
+
+}  // namespace
+
+StatusCode CCameraDevice::SnapShot(void** buffers, int32_t count) {
+    if (buffers == nullptr || count <= 0) return STATUS_PARAMETER_INVALID;
+    for (int32_t i = 0; i < count; ++i) {
+        if (buffers[i] == nullptr) return STATUS_PARAMETER_INVALID;
+    }
+    if (snapOpened.load(std::memory_order_acquire) != 0) return STATUS_IN_WORK;
+
+    snapShotFrames.store(0, std::memory_order_relaxed);
+    snapShotTarget.store(count, std::memory_order_relaxed);
+    if (!snapShotEvent.Create()) return STATUS_INTERNAL_ERROR;
+    snapShotEvent.Reset();
+
+    StatusCode rc = OpenSnap(&CCameraDevice::OnSnapShotFrame, this);
+    if (rc != STATUS_OK) return rc;
+    rc = StartSnap(buffers, count);
+    if (rc != STATUS_OK) return rc;
+    snapShotEvent.Wait();
+    rc = StopSnap();
+    if (rc != STATUS_OK) return rc;
+    rc = CloseSnap();
+    if (rc != STATUS_OK) return rc;
+    return lastFrameStatus.load(std::memory_order_relaxed);
+}
+
+StatusCode CCameraDevice::TriggerShot() {
+    const uint32_t value = 0;
+    return WriteRegister(kRegisterSoftwareTrigger, &value, sizeof(value));
+}
+
+// Delivery thread, called by OnUsbFrame after it recorded the frame's status
+// and copied a good frame; a failed frame counts as a frame and ends the wait.
+int32_t KX_API CCameraDevice::OnSnapShotFrame(SnapInfo* info) {
+    CCameraDevice& device = *static_cast<CCameraDevice*>(info->context);
+    bool release = device.lastFrameStatus.load(std::memory_order_relaxed) != STATUS_OK;
+    const int32_t frames = device.snapShotFrames.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (frames == device.snapShotTarget.load(std::memory_order_relaxed)) release = true;
+    if (release) {
+        device.snapShotSealed.store(1, std::memory_order_release);
+        device.snapShotEvent.Set();
+    }
+    return 0;
+}
 
 }  // namespace kx
