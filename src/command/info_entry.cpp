@@ -4,6 +4,8 @@
 // reallocated, so the index built by the first successful parse keeps
 // pointing into it. The block itself is read anew on every request: the
 // bytes copied out are fresh, the layout is the first one seen.
+#include <cstring>
+
 #include "device/camera_device.h"
 #include "platform/allocation.h"
 
@@ -27,6 +29,9 @@ StatusCode CCameraDevice::LoadInfoBuffer() {
     if (infoBufferSize == 0) return STATUS_NOT_START_SNAP;
     infoBuffer = static_cast<uint8_t*>(AllocateBytes(infoBufferSize));
     if (infoBuffer == nullptr) return STATUS_NOT_ENOUGH_SYSTEM_MEMORY;
+    // A camera may deliver fewer bytes than it announced; the rest must not
+    // be stale heap contents that a parse could take for entries.
+    std::memset(infoBuffer, 0, infoBufferSize);
     return STATUS_OK;
 }
 
