@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "api/device_manager.h"
 #include "device/camera_device.h"
 #include "platform/allocation.h"
 #include "sim_fixture.h"
@@ -13,6 +14,12 @@ namespace {
 
 class CommandDeviceStateTest : public SimTest {
 protected:
+    // The internal suite links the driver's core without the shared
+    // library's load hook; the manager is made here if nobody made it yet.
+    void SetUp() override {
+        ASSERT_TRUE(kx::LibraryAttach());
+        SimTest::SetUp();
+    }
     kx::CCameraDevice& Device() { return *static_cast<kx::CCameraDevice*>(handle); }
     StatusCode Value(int32_t code, int32_t* value) {
         uint32_t size = 4;
@@ -77,6 +84,7 @@ class InfoTableMemoryTest : public CommandDeviceStateTest {
 protected:
     void SetUp() override {
         CommandDeviceStateTest::SetUp();
+        if (HasFatalFailure()) return;
         PlugAndOpen("blank");
         const std::vector<uint8_t> block = {13, 0, 0, 0, 1, 0, 5, 0, 1, 2, 3, 4, 5};
         SetReg32(camera, 0x10158, 1);

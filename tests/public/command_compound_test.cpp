@@ -250,6 +250,7 @@ TEST_F(CompoundCommandTest, ScaledReadingFailures) {
     qmsim_clear_faults();
 
     FailAt("write", 0x7BC, STATUS_HW_IO_TIMEOUT);
+    ClearTrace();
     EXPECT_EQ(STATUS_HW_IO_TIMEOUT, Command(0x72, &reading, &size));
     EXPECT_FALSE(WasRead(0x7C0));
 }
