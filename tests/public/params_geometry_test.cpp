@@ -78,8 +78,8 @@ TEST_F(GeometryTest, FailingPairWriteKeepsTheImageSize) {
     ClearTrace();
     EXPECT_EQ(STATUS_HW_IO_ERROR, KXSetResolution(handle, 0));
     // Pair B was cleared before pair A failed.
-    EXPECT_EQ(0, Reg32(camera, 0x254));
-    EXPECT_EQ(0, Reg32(camera, 0x250));
+    EXPECT_EQ(0u, Reg32(camera, 0x254));
+    EXPECT_EQ(0u, Reg32(camera, 0x250));
     qmsim_clear_faults();
     EXPECT_EQ(STATUS_PARAMETER_OUT_OF_BOUND, KXSetOutputWindow(handle, 0, 0, 640, 480));
     EXPECT_EQ(STATUS_OK, KXSetOutputWindow(handle, 0, 0, 320, 240));
