@@ -1,0 +1,84 @@
+// multi_camera_bench.cpp - eight simulated cameras streaming 1920x1080 Mono8
+// at once, each on its own delivery thread into its own ring, against eight
+// threads making a plain memcpy of the same frames into the same rings.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "bench_camera.h"
+
+namespace kxbench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCameras = 8;
+constexpr int64_t kFramesPerIteration = 64;  // per camera
+
+int64_t TotalFrames(const std::vector<std::unique_ptr<BenchCamera>>& cameras) {
+    int64_t total = 0;
+    for (const auto& c : cameras) total += c->Frames();
+    return total;
+}
+
+void EightCamerasAgainstEightCopyThreads(benchmark::State& state) {
+    ResetSimulator();
+    std::vector<std::unique_ptr<BenchCamera>> cameras;
+    for (int i = 0; i < kCameras; ++i) {
+        cameras.push_back(std::make_unique<BenchCamera>("bench-multi-" + std::to_string(i), 1920, 1080, kMono8, 6));
+        if (!cameras.back()->Start()) {
+            state.SkipWithError(cameras.back()->error().c_str());
+            return;
+        }
+    }
+    for (auto& c : cameras) c->WaitForFrames(8);
+
+    ArmAllocationCounter();
+    std::vector<int64_t> first;
+    for (auto& c : cameras) first.push_back(c->Frames());
+    int64_t target = TotalFrames(cameras);
+    const Clock::time_point t0 = Clock::now();
+    for (auto _ : state) {
+        target += kFramesPerIteration * kCameras;
+        while (TotalFrames(cameras) < target) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    const Clock::time_point t1 = Clock::now();
+    std::vector<int64_t> frames;
+    for (int i = 0; i < kCameras; ++i) frames.push_back(cameras[i]->Frames() - first[i]);
+    const int64_t allocations = DisarmAllocationCounter();
+    for (auto& c : cameras) c->Stop();
+
+    std::atomic<bool> go{false};
+    std::vector<std::thread> copiers;
+    for (int i = 0; i < kCameras; ++i) {
+        copiers.emplace_back([&, i] {
+            while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+            cameras[i]->CopyFrames(frames[i]);
+        });
+    }
+    const Clock::time_point c0 = Clock::now();
+    go.store(true, std::memory_order_release);
+    for (auto& t : copiers) t.join();
+    const Clock::time_point c1 = Clock::now();
+
+    double bytes = 0;
+    for (int i = 0; i < kCameras; ++i) bytes += static_cast<double>(frames[i]) * cameras[i]->frameBytes();
+    const double driverSeconds = std::chrono::duration<double>(t1 - t0).count();
+    const double copySeconds = std::chrono::duration<double>(c1 - c0).count();
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.counters["driver_GBps"] = bytes / driverSeconds / 1e9;
+    state.counters["memcpy_GBps"] = bytes / copySeconds / 1e9;
+    state.counters["ratio"] = copySeconds / driverSeconds;
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+
+BENCHMARK(EightCamerasAgainstEightCopyThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kxbench
