@@ -30,7 +30,7 @@ TEST_F(CommandRegisterTest, OptionWritesWriteOnlyOfferedOptions) {
         for (int32_t offered : {0, 3}) {
             int32_t value = offered;
             ASSERT_EQ(STATUS_OK, CommandValue(c.code, &value));
-            EXPECT_EQ(offered, Reg32(camera, c.value));
+            EXPECT_EQ(static_cast<uint32_t>(offered), Reg32(camera, c.value));
         }
         EXPECT_EQ((std::vector<uint32_t>{c.value, c.value}), WrittenAddresses());
 
