@@ -1,0 +1,153 @@
+// acquisition.cpp - the buffer ring, the frame callback and the progress line.
+#include "acquisition.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "status.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define KXCAM_ISATTY(fd) _isatty(fd)
+#else
+#include <unistd.h>
+#define KXCAM_ISATTY(fd) isatty(fd)
+#endif
+
+namespace kxcam {
+
+const std::vector<TriggerModeRow>& TriggerModes() {
+    static const std::vector<TriggerModeRow> kModes = {
+        {"free", TriggerMode::FreeRun, 0},
+        {"software", TriggerMode::Software, 1},
+        {"external", TriggerMode::External, 2},
+    };
+    return kModes;
+}
+
+const TriggerModeRow& FindTriggerMode(const std::string& name) {
+    for (const TriggerModeRow& row : TriggerModes())
+        if (name == row.name) return row;
+    throw ToolError("unknown trigger mode \"" + name + "\" (free, software or external)");
+}
+
+Acquisition::Acquisition(const Camera& camera, uint64_t frameBytes, int ringSize, int keepFrames)
+    : camera_(camera), frameBytes_(frameBytes) {
+    if (frameBytes == 0 || frameBytes > (uint64_t{1} << 30)) throw ToolError("implausible frame size");
+    // The driver copies a whole frame into each buffer without a size, so
+    // every buffer holds one frame of the current format.
+    ring_.assign(static_cast<size_t>(ringSize), std::vector<uint8_t>(static_cast<size_t>(frameBytes)));
+    for (auto& buffer : ring_) ringPointers_.push_back(buffer.data());
+    kept_.assign(static_cast<size_t>(keepFrames), std::vector<uint8_t>(static_cast<size_t>(frameBytes)));
+}
+
+Acquisition::~Acquisition() {
+    try {
+        Stop();
+    } catch (...) {
+        // Destruction after a failure: the camera is closed next anyway.
+    }
+}
+
+void Acquisition::Start() {
+    Check(KXOpenSnap(camera_.handle(), &Acquisition::OnFrame, this), "KXOpenSnap");
+    opened_ = true;
+    Check(KXStartSnap(camera_.handle(), ringPointers_.data(), static_cast<int32_t>(ringPointers_.size())),
+          "KXStartSnap");
+    started_ = true;
+}
+
+void Acquisition::Stop() {
+    StatusCode stop = STATUS_OK;
+    StatusCode close = STATUS_OK;
+    if (started_) {
+        started_ = false;
+        stop = KXStopSnap(camera_.handle());
+    }
+    if (opened_) {
+        opened_ = false;
+        close = KXCloseSnap(camera_.handle());
+    }
+    Check(stop, "KXStopSnap");
+    Check(close, "KXCloseSnap");
+}
+
+int32_t KX_API Acquisition::OnFrame(SnapInfo *info) {
+    static_cast<Acquisition *>(info->context)->HandleFrame(info->bufferIndex);
+    return 0;
+}
+
+void Acquisition::HandleFrame(uint32_t bufferIndex) {
+    // The callback carries no status: the driver keeps the last frame's,
+    // and asking for it sends nothing to the camera.
+    StatusCode status = camera_.LastFrameStatus();
+    if (status != STATUS_OK) {
+        lastFailure_.store(status, std::memory_order_relaxed);
+        failed_.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        size_t kept = keptCount_.load(std::memory_order_relaxed);
+        if (kept < kept_.size() && bufferIndex < ring_.size()) {
+            std::memcpy(kept_[kept].data(), ring_[bufferIndex].data(), ring_[bufferIndex].size());
+            keptCount_.store(kept + 1, std::memory_order_release);
+        }
+    }
+    frames_.fetch_add(1, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+    }
+    arrived_.notify_all();
+}
+
+bool Acquisition::WaitForFrames(uint64_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return frames() >= count; });
+}
+
+ProgressLine::ProgressLine(const Acquisition& acquisition)
+    : acquisition_(acquisition),
+      start_(std::chrono::steady_clock::now()),
+      lastPrint_(start_),
+      terminal_(KXCAM_ISATTY(1) != 0) {}
+
+double ProgressLine::seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void ProgressLine::Update() {
+    auto now = std::chrono::steady_clock::now();
+    auto interval = terminal_ ? std::chrono::milliseconds(500) : std::chrono::milliseconds(1000);
+    if (now - lastPrint_ < interval) return;
+    Print(false);
+}
+
+void ProgressLine::Print(bool final) {
+    auto now = std::chrono::steady_clock::now();
+    double window = std::chrono::duration<double>(now - lastPrint_).count();
+    uint64_t frames = acquisition_.frames();
+    uint64_t bytes = acquisition_.bytes();
+    double fps = window > 0 ? static_cast<double>(frames - lastFrames_) / window : 0.0;
+    double mbps = window > 0 ? static_cast<double>(bytes - lastBytes_) / window / 1e6 : 0.0;
+    if (!final) {
+        std::printf(terminal_ ? "\r  %8llu frames  %8.1f fps  %8.1f MB/s  %llu failed   " :
+                                "  %8llu frames  %8.1f fps  %8.1f MB/s  %llu failed\n",
+                    static_cast<unsigned long long>(frames), fps, mbps,
+                    static_cast<unsigned long long>(acquisition_.failed()));
+        std::fflush(stdout);
+    }
+    lastPrint_ = now;
+    lastFrames_ = frames;
+    lastBytes_ = bytes;
+}
+
+void ProgressLine::Finish() {
+    if (terminal_) std::printf("\n");
+    double total = seconds();
+    uint64_t frames = acquisition_.frames();
+    std::printf("%llu frames (%llu failed) in %.2f s: %.1f fps, %.1f MB/s\n",
+                static_cast<unsigned long long>(frames), static_cast<unsigned long long>(acquisition_.failed()),
+                total, total > 0 ? static_cast<double>(frames) / total : 0.0,
+                total > 0 ? static_cast<double>(acquisition_.bytes()) / total / 1e6 : 0.0);
+    std::fflush(stdout);
+}
+
+}  // namespace kxcam

@@ -1,0 +1,89 @@
+// camera.h - an open camera for kxcam commands: selection, raw register reads, frame geometry.
+#ifndef KXCAM_CAMERA_H
+#define KXCAM_CAMERA_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kxcamdr.h"
+#include "pixel_format.h"
+
+namespace kxcam {
+
+// Which camera a command works on: --camera N (enumeration position, from 1)
+// or --serial S. With neither, camera 1.
+struct CameraSelection {
+    int32_t index = 1;
+    std::string serial;
+};
+
+// One attached camera as enumeration reports it.
+struct CameraEntry {
+    int32_t position = 0;  // enumeration position, from 1
+    int32_t type = 0;      // <TYPE>
+    std::string serial;    // <SN>, "" when the camera could not be opened to ask
+    bool openElsewhere = false;  // open already (this process or another)
+};
+
+// The tags of a descriptor text.
+std::string DescriptorTag(const std::string& text, const std::string& tag);
+
+// Enumerates the cameras. The serial number is learnt by opening each camera
+// briefly; a camera that refuses (open elsewhere) is reported as such.
+std::vector<CameraEntry> ListCameras();
+
+// Frame geometry the camera delivers now.
+struct FrameGeometry {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const PixelFormat *format = nullptr;  // null when the camera's code is unknown
+    unsigned bitsPerPixel = 8;
+    uint64_t bytes = 0;
+};
+
+// An open camera; closes it on destruction. Not copyable. All calls from one
+// thread; frame callbacks run on the driver's delivery thread.
+class Camera {
+public:
+    explicit Camera(const CameraSelection& selection);
+    ~Camera();
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
+    DeviceHandle handle() const { return handle_; }
+    // The descriptor text the driver reports (<TYPE>, <SN>, <INDEX>) is not
+    // reachable through the API for an open camera; the serial used to open
+    // is kept when known.
+    const std::string& serial() const { return serial_; }
+
+    // Raw register reads through KXGetFunction (throw DriverError).
+    uint32_t ReadU32(uint32_t address) const;
+    std::optional<uint32_t> TryReadU32(uint32_t address) const;
+    std::vector<uint8_t> ReadBlock(uint32_t address) const;  // size question, then the whole block
+
+    // KXGetDeviceInfo with the size question first.
+    std::vector<uint8_t> DeviceInfo(uint32_t type) const;
+    // KXCommand with a 4-byte value or 8-byte pair.
+    int32_t CommandGetValue(int32_t code) const;
+    void CommandSetValue(int32_t code, int32_t value) const;
+
+    // Current pixel format (camera code in 0x29C), window (0x218/0x21C, or the
+    // image size 0x208/0x20C when the window registers are absent).
+    FrameGeometry Geometry() const;
+    std::optional<BayerLayout> Layout() const;
+    // The status of the most recent frame (KXCommand 0x100, sub-command 14,
+    // selector 2). Safe on the delivery thread: asks the camera nothing.
+    StatusCode LastFrameStatus() const;
+
+    void Close();
+
+private:
+    DeviceHandle handle_ = nullptr;
+    std::string serial_;
+};
+
+}  // namespace kxcam
+
+#endif

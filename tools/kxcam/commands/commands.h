@@ -1,0 +1,28 @@
+// commands.h - the kxcam subcommands; each file under commands/ adds one.
+#ifndef KXCAM_COMMANDS_H
+#define KXCAM_COMMANDS_H
+
+#include <CLI/CLI.hpp>
+
+#include "camera.h"
+
+namespace kxcam {
+
+// --camera N / --serial S on a subcommand.
+void AddCameraOptions(CLI::App *command, CameraSelection& selection);
+
+// Each adds its subcommand to app. The subcommand's callback throws
+// DriverError or ToolError on failure; main turns that into exit status 1.
+void AddListCommand(CLI::App& app);
+void AddInfoCommand(CLI::App& app);
+void AddGetSetCommands(CLI::App& app);
+void AddCaptureCommand(CLI::App& app);
+void AddStreamCommand(CLI::App& app);
+void AddRegsCommand(CLI::App& app);
+void AddMemCommand(CLI::App& app);
+void AddSoakCommand(CLI::App& app);
+void AddDemoCommand(CLI::App& app);
+
+}  // namespace kxcam
+
+#endif

@@ -1,0 +1,112 @@
+// get_set_command.cpp - kxcam get and set: camera parameters by name.
+#include <cstdio>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "../parameters.h"
+#include "../status.h"
+#include "commands.h"
+
+namespace kxcam {
+namespace {
+
+void PrintParameterList() {
+    for (const Parameter& p : Parameters()) {
+        std::string access = std::string(p.get ? "get" : "") + (p.get && p.set ? "/" : "") + (p.set ? "set" : "");
+        std::printf("  %-18s %-7s %-28s %s\n", p.name.c_str(), access.c_str(), p.values.c_str(), p.help.c_str());
+    }
+}
+
+}  // namespace
+
+void AddGetSetCommands(CLI::App& app) {
+    struct GetOptions {
+        CameraSelection selection;
+        std::vector<std::string> names;
+        bool json = false;
+        bool list = false;
+    };
+    auto get = std::make_shared<GetOptions>();
+    CLI::App *getCmd = app.add_subcommand("get", "read parameters (all of them when none is named)");
+    AddCameraOptions(getCmd, get->selection);
+    getCmd->add_option("names", get->names, "parameter names (see --list)");
+    getCmd->add_flag("--json", get->json, "print JSON for scripts");
+    getCmd->add_flag("--list", get->list, "list the parameters with the values set accepts");
+    getCmd->callback([get] {
+        if (get->list) {
+            PrintParameterList();
+            return;
+        }
+        const bool all = get->names.empty();
+        std::vector<const Parameter *> wanted;
+        if (all) {
+            for (const Parameter& p : Parameters())
+                if (p.get) wanted.push_back(&p);
+        } else {
+            for (const std::string& name : get->names) {
+                const Parameter& p = FindParameter(name);
+                if (!p.get) throw ToolError(name + " can only be set");
+                wanted.push_back(&p);
+            }
+        }
+        Camera camera(get->selection);
+        nlohmann::json out = nlohmann::json::object();
+        int failures = 0;
+        std::string firstFailure;
+        for (const Parameter *p : wanted) {
+            try {
+                nlohmann::json value = p->get(camera);
+                if (get->json) out[p->name] = value;
+                else std::printf("%-18s %s\n", p->name.c_str(), ParameterText(value).c_str());
+            } catch (const DriverError& e) {
+                // Listing everything: a feature the camera lacks is an
+                // answer, not a failure of the command.
+                if (!all && failures++ == 0) firstFailure = p->name + ": " + e.what();
+                if (get->json) out[p->name] = {{"status", StatusName(e.status())}, {"reason", StatusReason(e.status())}};
+                else std::printf("%-18s (%s: %s)\n", p->name.c_str(), StatusName(e.status()).c_str(),
+                                 StatusReason(e.status()));
+            }
+        }
+        if (get->json) std::printf("%s\n", out.dump(2).c_str());
+        if (failures > 0) throw ToolError(firstFailure);
+    });
+
+    struct SetOptions {
+        CameraSelection selection;
+        std::vector<std::string> pairs;
+    };
+    auto set = std::make_shared<SetOptions>();
+    CLI::App *setCmd = app.add_subcommand(
+        "set", "set parameters, in the order given, on one open camera: kxcam set exposure 20 gain 4");
+    AddCameraOptions(setCmd, set->selection);
+    setCmd->add_option("name-value", set->pairs, "NAME VALUE [NAME VALUE ...] (see kxcam get --list)")->required();
+    setCmd->callback([set] {
+        if (set->pairs.size() % 2 != 0) throw ToolError("set takes NAME VALUE pairs");
+        std::vector<const Parameter *> params;
+        for (size_t i = 0; i < set->pairs.size(); i += 2) {
+            const Parameter& p = FindParameter(set->pairs[i]);
+            if (!p.set) throw ToolError(p.name + " is read-only");
+            params.push_back(&p);
+        }
+        Camera camera(set->selection);
+        for (size_t i = 0; i < params.size(); ++i) {
+            const Parameter& p = *params[i];
+            try {
+                p.set(camera, set->pairs[2 * i + 1]);
+            } catch (const DriverError& e) {
+                throw ToolError("set " + p.name + " " + set->pairs[2 * i + 1] + " refused: " + e.what());
+            }
+            std::string now = "(set)";
+            if (p.get) {
+                try {
+                    now = ParameterText(p.get(camera));
+                } catch (const DriverError&) {
+                }
+            }
+            std::printf("%-18s %s\n", p.name.c_str(), now.c_str());
+        }
+    });
+}
+
+}  // namespace kxcam

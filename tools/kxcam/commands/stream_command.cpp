@@ -1,0 +1,75 @@
+// stream_command.cpp - kxcam stream: acquisition for a time or a frame count with a live progress line.
+#include <cstdio>
+#include <memory>
+
+#include "../acquisition.h"
+#include "../status.h"
+#include "../trigger.h"
+#include "commands.h"
+
+namespace kxcam {
+
+void AddStreamCommand(CLI::App& app) {
+    struct Options {
+        CameraSelection selection;
+        double seconds = 5;
+        uint64_t frames = 0;
+        std::string trigger = "free";
+        double rate = 30;
+        int ring = 8;
+    };
+    auto opt = std::make_shared<Options>();
+    CLI::App *cmd = app.add_subcommand("stream", "stream frames and show frames per second, MB/s and failed frames");
+    AddCameraOptions(cmd, opt->selection);
+    auto *seconds = cmd->add_option("-t,--seconds", opt->seconds, "how long to stream (default 5)")
+                        ->check(CLI::PositiveNumber);
+    cmd->add_option("-n,--frames", opt->frames, "stop after this many frames instead")
+        ->check(CLI::PositiveNumber)
+        ->excludes(seconds);
+    cmd->add_option("--trigger", opt->trigger, "free, software or external")
+        ->check(CLI::IsMember({"free", "software", "external"}));
+    cmd->add_option("--rate", opt->rate, "triggers per second in software or external mode (default 30)")
+        ->check(CLI::Range(0.1, 10000.0));
+    cmd->add_option("--ring", opt->ring, "buffers in the ring (default 8)")->check(CLI::Range(1, 256));
+    cmd->callback([opt] {
+        Camera camera(opt->selection);
+        const TriggerModeRow& trigger = FindTriggerMode(opt->trigger);
+        SelectTriggerMode(camera, trigger);
+        FrameGeometry g = camera.Geometry();
+        std::printf("streaming %ux%u %s (%llu bytes a frame), %s\n", g.width, g.height,
+                    g.format ? g.format->name : "unknown format", static_cast<unsigned long long>(g.bytes),
+                    trigger.name);
+        Acquisition acquisition(camera, g.bytes, opt->ring);
+        ProgressLine progress(acquisition);
+        acquisition.Start();
+        {
+            auto period = std::chrono::microseconds(static_cast<int64_t>(1e6 / opt->rate));
+            TriggerPulser pulser(camera, trigger.mode, std::chrono::duration_cast<std::chrono::milliseconds>(period));
+            auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(opt->seconds);
+            // A camera that stops delivering ends a frame-count run too.
+            const auto stallLimit = std::chrono::seconds(10);
+            uint64_t lastSeen = 0;
+            auto lastChange = std::chrono::steady_clock::now();
+            while (opt->frames != 0 ? acquisition.frames() < opt->frames : std::chrono::steady_clock::now() < end) {
+                acquisition.WaitForFrames(opt->frames != 0 ? opt->frames : UINT64_MAX, std::chrono::milliseconds(100));
+                progress.Update();
+                auto now = std::chrono::steady_clock::now();
+                if (acquisition.frames() != lastSeen) {
+                    lastSeen = acquisition.frames();
+                    lastChange = now;
+                } else if (now - lastChange > stallLimit) {
+                    std::printf("\nno frame for %lld s: stopping\n", static_cast<long long>(stallLimit.count()));
+                    break;
+                }
+            }
+        }
+        acquisition.Stop();
+        progress.Finish();
+        if (acquisition.failed() != 0)
+            throw ToolError(std::to_string(acquisition.failed()) + " frames failed, the last with " +
+                            StatusName(acquisition.lastFailure()));
+        if (acquisition.frames() == 0) throw ToolError("no frame arrived");
+    });
+}
+
+}  // namespace kxcam

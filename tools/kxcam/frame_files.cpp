@@ -1,0 +1,55 @@
+// frame_files.cpp - from a captured frame to files on disk.
+#include "frame_files.h"
+
+#include <filesystem>
+
+#include "image_writer.h"
+#include "status.h"
+
+namespace kxcam {
+
+FileFormat ParseFileFormat(const std::string& name) {
+    if (name == "png") return FileFormat::Png;
+    if (name == "pgm") return FileFormat::Pgm;
+    if (name == "raw") return FileFormat::Raw;
+    throw ToolError("unknown file format \"" + name + "\" (png, pgm or raw)");
+}
+
+FileFormat DefaultFileFormat() { return PngSupported() ? FileFormat::Png : FileFormat::Pgm; }
+
+std::vector<std::string> SaveFrame(const std::vector<uint8_t>& frame, const FrameGeometry& geometry,
+                                   FileFormat format, bool colour, const std::string& basePath) {
+    std::vector<std::string> files;
+    if (format == FileFormat::Raw) {
+        WriteRaw(basePath + ".raw", frame.data(), static_cast<size_t>(geometry.bytes));
+        files.push_back(basePath + ".raw");
+    }
+    if (geometry.format == nullptr) {
+        if (format != FileFormat::Raw)
+            throw ToolError("the camera's pixel format is unknown to kxcam: only raw can be saved");
+        return files;
+    }
+    if (colour && !geometry.format->IsBayer()) throw ToolError("--color needs a Bayer pixel format");
+    if (format == FileFormat::Raw && !colour) return files;
+    Image image = DecodeFrame(frame.data(), frame.size(), geometry.width, geometry.height, *geometry.format);
+    if (format == FileFormat::Png) {
+        WritePng(basePath + ".png", image);
+        files.push_back(basePath + ".png");
+    } else if (format == FileFormat::Pgm) {
+        WritePgm(basePath + ".pgm", image);
+        files.push_back(basePath + ".pgm");
+    }
+    if (colour) {
+        WritePng(basePath + "-rgb.png", Demosaic(image, geometry.format->layout));
+        files.push_back(basePath + "-rgb.png");
+    }
+    return files;
+}
+
+void MakeDirectories(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) throw ToolError("cannot create directory " + path + ": " + error.message());
+}
+
+}  // namespace kxcam

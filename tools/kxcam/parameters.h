@@ -1,0 +1,37 @@
+// parameters.h - every camera parameter kxcam can get and set by name.
+#ifndef KXCAM_PARAMETERS_H
+#define KXCAM_PARAMETERS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "camera.h"
+
+namespace kxcam {
+
+// One named parameter. Setting goes through the driver's export or command
+// for it, so the driver validates the value against the camera; getting
+// reads the value back through the driver (a get command where there is
+// one, otherwise the camera's value register through KXGetFunction).
+// get or set is empty for a read-only or write-only parameter.
+struct Parameter {
+    std::string name;
+    std::string values;  // the form set accepts, e.g. "x,y,width,height"
+    std::string help;
+    std::function<nlohmann::json(const Camera&)> get;
+    std::function<void(const Camera&, const std::string&)> set;
+};
+
+const std::vector<Parameter>& Parameters();
+const Parameter& FindParameter(const std::string& name);  // throws ToolError
+
+// A value as "get" prints it without --json: numbers as they are, objects as
+// "key=value key=value".
+std::string ParameterText(const nlohmann::json& value);
+
+}  // namespace kxcam
+
+#endif
