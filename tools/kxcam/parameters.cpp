@@ -364,6 +364,20 @@ const Parameter& FindParameter(const std::string& name) {
     throw ToolError("unknown parameter \"" + name + "\" (kxcam get --list shows them all)");
 }
 
+void ApplySettings(const Camera& camera, const std::vector<std::string>& settings) {
+    for (const std::string& setting : settings) {
+        size_t eq = setting.find('=');
+        if (eq == std::string::npos) throw ToolError("--set takes name=value, got \"" + setting + "\"");
+        const Parameter& p = FindParameter(setting.substr(0, eq));
+        if (!p.set) throw ToolError(p.name + " is read-only");
+        try {
+            p.set(camera, setting.substr(eq + 1));
+        } catch (const DriverError& e) {
+            throw ToolError("set " + setting + " refused: " + e.what());
+        }
+    }
+}
+
 std::string ParameterText(const nlohmann::json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (!value.is_object()) return value.dump();

@@ -28,6 +28,10 @@ struct Parameter {
 const std::vector<Parameter>& Parameters();
 const Parameter& FindParameter(const std::string& name);  // throws ToolError
 
+// Applies "name=value" settings in order (capture --set, stream --set);
+// a refusal throws ToolError naming the setting and the driver's status.
+void ApplySettings(const Camera& camera, const std::vector<std::string>& settings);
+
 // A value as "get" prints it without --json: numbers as they are, objects as
 // "key=value key=value".
 std::string ParameterText(const nlohmann::json& value);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "../acquisition.h"
+#include "../parameters.h"
 #include "../frame_files.h"
 #include "../status.h"
 #include "../trigger.h"
@@ -13,6 +14,7 @@ namespace {
 
 struct Options {
     CameraSelection selection;
+    std::vector<std::string> settings;
     int frames = 1;
     std::string mode = "snapshot";
     std::string format;
@@ -59,6 +61,7 @@ void AddCaptureCommand(CLI::App& app) {
     auto opt = std::make_shared<Options>();
     CLI::App *cmd = app.add_subcommand("capture", "capture frames and save them as PNG, PGM or raw files");
     AddCameraOptions(cmd, opt->selection);
+    cmd->add_option("--set", opt->settings, "set a parameter first, e.g. --set pixel-format=Mono12 (repeatable)");
     cmd->add_option("-n,--frames", opt->frames, "number of frames")->check(CLI::Range(1, 1000));
     cmd->add_option("--mode", opt->mode, "snapshot (KXSnapShot) or stream (KXStartSnap ring)")
         ->check(CLI::IsMember({"snapshot", "stream"}));
@@ -75,6 +78,7 @@ void AddCaptureCommand(CLI::App& app) {
         Camera camera(opt->selection);
         const TriggerModeRow& trigger = FindTriggerMode(opt->trigger);
         SelectTriggerMode(camera, trigger);
+        ApplySettings(camera, opt->settings);
         FrameGeometry g = camera.Geometry();
         std::vector<std::vector<uint8_t>> frames = opt->mode == "snapshot" ? CaptureBySnapshot(camera, g, *opt, trigger)
                                                                            : CaptureByStream(camera, g, *opt, trigger);

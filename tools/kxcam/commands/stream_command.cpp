@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "../acquisition.h"
+#include "../parameters.h"
 #include "../status.h"
 #include "../trigger.h"
 #include "commands.h"
@@ -12,6 +13,7 @@ namespace kxcam {
 void AddStreamCommand(CLI::App& app) {
     struct Options {
         CameraSelection selection;
+    std::vector<std::string> settings;
         double seconds = 5;
         uint64_t frames = 0;
         std::string trigger = "free";
@@ -21,6 +23,7 @@ void AddStreamCommand(CLI::App& app) {
     auto opt = std::make_shared<Options>();
     CLI::App *cmd = app.add_subcommand("stream", "stream frames and show frames per second, MB/s and failed frames");
     AddCameraOptions(cmd, opt->selection);
+    cmd->add_option("--set", opt->settings, "set a parameter first, e.g. --set pixel-format=Mono12 (repeatable)");
     auto *seconds = cmd->add_option("-t,--seconds", opt->seconds, "how long to stream (default 5)")
                         ->check(CLI::PositiveNumber);
     cmd->add_option("-n,--frames", opt->frames, "stop after this many frames instead")
@@ -35,6 +38,7 @@ void AddStreamCommand(CLI::App& app) {
         Camera camera(opt->selection);
         const TriggerModeRow& trigger = FindTriggerMode(opt->trigger);
         SelectTriggerMode(camera, trigger);
+        ApplySettings(camera, opt->settings);
         FrameGeometry g = camera.Geometry();
         std::printf("streaming %ux%u %s (%llu bytes a frame), %s\n", g.width, g.height,
                     g.format ? g.format->name : "unknown format", static_cast<unsigned long long>(g.bytes),
