@@ -1,0 +1,378 @@
+// sim_camera.cpp - transport, control and frame delivery of one camera.
+#include "sim_camera.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame_format.h"
+#include "models/model_registers.h"
+#include "models/model_table.h"
+
+namespace qmsim {
+
+namespace {
+
+// Bound of qmsim_deliver_frame's wait for a frame that has not reached the
+// delivery thread yet; a callback already running is waited for in full.
+constexpr std::chrono::seconds kDemandQueueLimit{30};
+
+}  // namespace
+
+SimCamera::SimCamera(int32_t id, std::string model, const std::string& descriptorText, RegisterMap registers)
+    : id_(id), model_(std::move(model)), registers_(std::move(registers)), frameRate_(kDefaultFrameRate) {
+    const std::size_t textBytes = std::min(descriptorText.size(), sizeof(DeviceDescriptor::text) - 1);
+    std::memcpy(record_.data(), descriptorText.data(), textBytes);
+    // The second field tells cameras with equal texts apart, as a device path would.
+    const std::string path = "qmsim:" + std::to_string(id);
+    std::memcpy(record_.data() + sizeof(DeviceDescriptor::text), path.data(), path.size());
+}
+
+SimCamera::~SimCamera() = default;
+
+// --- Transport -----------------------------------------------------------------
+
+DeliverySession* SimCamera::SessionFor(uintptr_t handle) const {
+    return session_ != nullptr && session_->handle == handle ? session_.get() : nullptr;
+}
+
+StatusCode SimCamera::CheckHandle(uintptr_t handle) const {
+    const DeliverySession* s = SessionFor(handle);
+    if (s == nullptr) return STATUS_DEVICE_HANDLE_INVALID;
+    return s->dead ? STATUS_HW_IO_ERROR : STATUS_OK;
+}
+
+StatusCode SimCamera::Open(uintptr_t handle) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!plugged_) return STATUS_NO_DEVICE_FOUND;
+    if (session_ != nullptr) return STATUS_HW_ACCESS_ERROR;
+    auto session = std::make_shared<DeliverySession>();
+    session->handle = handle;
+    acquiring_ = false;
+    pendingTriggers_ = 0;
+    session_ = session;
+    // The thread waits for mutex_ before it looks at anything.
+    session->thread = std::thread([self = shared_from_this(), session] { self->DeliveryLoop(session); });
+    session->threadId = session->thread.get_id();
+    return STATUS_OK;
+}
+
+StatusCode SimCamera::Close(uintptr_t handle) {
+    std::shared_ptr<DeliverySession> session;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (SessionFor(handle) == nullptr) return STATUS_DEVICE_HANDLE_INVALID;
+        session = std::move(session_);
+        session->stopping = true;
+        session->callback = nullptr;
+        session->context = nullptr;
+        acquiring_ = false;
+        pendingTriggers_ = 0;
+        wake_.notify_all();
+    }
+    // From inside the callback the thread cannot be joined: it ends by itself
+    // once the callback returns.
+    if (session->threadId == std::this_thread::get_id()) {
+        session->thread.detach();
+    } else {
+        session->thread.join();
+    }
+    return STATUS_OK;
+}
+
+StatusCode SimCamera::OpenChannel(uintptr_t handle, void* context, UsbFrameCallback callback) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    StatusCode rc = CheckHandle(handle);
+    if (rc != STATUS_OK) return rc;
+    if (callback == nullptr) return STATUS_PARAMETER_INVALID;
+    session_->context = context;
+    session_->callback = callback;
+    wake_.notify_all();
+    return STATUS_OK;
+}
+
+StatusCode SimCamera::CloseChannel(uintptr_t handle) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    StatusCode rc = CheckHandle(handle);
+    if (rc != STATUS_OK) return rc;
+    session_->callback = nullptr;
+    session_->context = nullptr;
+    return STATUS_OK;
+}
+
+StatusCode SimCamera::Write(uintptr_t handle, uint32_t address, const void* data, uint32_t length) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    StatusCode rc = CheckHandle(handle);
+    if (rc != STATUS_OK) return rc;
+    if (data == nullptr && length != 0) return STATUS_PARAMETER_INVALID;
+    if (length != 0) {
+        if (address == kRegMemoryData && registers_.Has(address)) {
+            WriteMemory(data, length);
+        } else if (address == kRegPortData && registers_.Has(address)) {
+            WritePort(data, length);
+        } else {
+            registers_.Set(address, data, length);
+        }
+    }
+    OnWrite(address, data, length);
+    wake_.notify_all();
+    return STATUS_OK;
+}
+
+StatusCode SimCamera::Read(uintptr_t handle, uint32_t address, void* data, uint32_t length, uint32_t* returned) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    StatusCode rc = CheckHandle(handle);
+    if (rc != STATUS_OK) return rc;
+    if (OnRead(address, data, length, returned, &rc)) return rc;
+    const Bytes* block = registers_.Find(address);
+    if (block == nullptr) return STATUS_NOT_SUPPORT_INTERFACE;
+    const uint32_t size = static_cast<uint32_t>(block->size());
+    if (data == nullptr) {
+        if (length == 0 && returned != nullptr) *returned = size;
+        return STATUS_PARAMETER_INVALID;
+    }
+    const uint32_t copied = std::min(length, size);
+    if (copied != 0) std::memcpy(data, block->data(), copied);
+    if (returned != nullptr) *returned = copied;
+    return STATUS_OK;
+}
+
+// --- Control -------------------------------------------------------------------
+
+bool SimCamera::Plugged() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return plugged_;
+}
+
+bool SimCamera::IsOpen() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return session_ != nullptr;
+}
+
+void SimCamera::Unplug() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    plugged_ = false;
+    pendingTriggers_ = 0;
+    if (session_ != nullptr) {
+        session_->dead = true;
+        if (acquiring_ && session_->callback != nullptr) session_->unplugFramePending = true;
+    }
+    if (session_ == nullptr || !session_->unplugFramePending) acquiring_ = false;
+    wake_.notify_all();
+}
+
+void SimCamera::Replug() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    plugged_ = true;
+}
+
+void SimCamera::SetRegister(uint32_t address, const void* data, uint32_t length) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    registers_.Set(address, data, length);
+    wake_.notify_all();  // a trigger mode or frame size may have changed
+}
+
+void SimCamera::RemoveRegister(uint32_t address) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    registers_.Remove(address);
+    wake_.notify_all();
+}
+
+bool SimCamera::GetRegister(uint32_t address, Bytes* bytes) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const Bytes* block = registers_.Find(address);
+    if (block == nullptr) return false;
+    *bytes = *block;
+    return true;
+}
+
+void SimCamera::SetFrameRate(double fps) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    frameRate_ = fps;
+    nextFrameAt_ = Clock::now();
+    wake_.notify_all();
+}
+
+void SimCamera::FailEvery(int32_t n, int32_t status) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    failEvery_ = n;
+    failEveryStatus_ = status;
+}
+
+void SimCamera::FailNext(int32_t status) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    failNextStatus_ = status;
+}
+
+void SimCamera::SetReplayFrame(const void* data, uint32_t length) {
+    std::shared_ptr<const Bytes> frame;
+    if (length != 0) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        frame = std::make_shared<const Bytes>(bytes, bytes + length);
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    replay_ = std::move(frame);
+}
+
+int32_t SimCamera::DeliverFrame(int32_t status, const void* data, uint32_t length) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (session_ == nullptr || session_->callback == nullptr) return STATUS_NOT_OPEN_SNAP;
+    if (session_->dead) return STATUS_HW_IO_ERROR;
+    // From inside the callback the frame would have to run inside itself.
+    if (session_->threadId == std::this_thread::get_id()) return STATUS_IN_WORK;
+    std::shared_ptr<DeliverySession> session = session_;
+    FrameDemand demand;
+    demand.status = status;
+    demand.data = data;
+    demand.length = length;
+    session->demands.push_back(&demand);
+    wake_.notify_all();
+    if (!done_.wait_for(lock, kDemandQueueLimit, [&] {
+            return demand.done ||
+                   std::find(session->demands.begin(), session->demands.end(), &demand) == session->demands.end();
+        })) {
+        session->demands.erase(std::find(session->demands.begin(), session->demands.end(), &demand));
+        return STATUS_HW_IO_TIMEOUT;
+    }
+    // Taken by the delivery thread: the callback runs as long as it runs.
+    done_.wait(lock, [&] { return demand.done; });
+    return demand.result;
+}
+
+int32_t SimCamera::ExternalTrigger() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!plugged_) return STATUS_HW_IO_ERROR;
+    // Like a pulse on the trigger input: lost unless the camera waits for one.
+    if (acquiring_ && TriggerModeLocked() == kExternalTrigger) {
+        ++pendingTriggers_;
+        wake_.notify_all();
+    }
+    return STATUS_OK;
+}
+
+int64_t SimCamera::FramesDelivered() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return delivered_;
+}
+
+uint32_t SimCamera::FrameSize() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return FrameSizeLocked();
+}
+
+uint32_t SimCamera::FrameSizeLocked() const {
+    return FrameBytes(registers_.GetU32(kRegWindowWidth), registers_.GetU32(kRegWindowHeight),
+                      BitsPerPixel(registers_.GetU32(kRegPixelFormat, 0x01080001)));
+}
+
+// --- Delivery ------------------------------------------------------------------
+
+void SimCamera::DeliveryLoop(std::shared_ptr<DeliverySession> session) {
+    Bytes frame;  // generated frames; grows with the frame size, never per frame
+    std::unique_lock<std::mutex> lock(mutex_);
+    DeliverySession& s = *session;
+    while (!s.stopping) {
+        Clock::time_point wakeAt;
+        switch (PickNext(s, Clock::now(), &wakeAt)) {
+            case Next::Wait:
+                wake_.wait(lock);
+                break;
+            case Next::WaitUntil:
+                wake_.wait_until(lock, wakeAt);
+                break;
+            case Next::UnplugFailure:
+                s.unplugFramePending = false;
+                acquiring_ = false;
+                Call(lock, s, STATUS_HW_IO_ERROR, nullptr, 0);
+                break;
+            case Next::Demand: {
+                FrameDemand* demand = s.demands.front();
+                s.demands.pop_front();
+                Call(lock, s, demand->status, demand->data, demand->length);
+                demand->done = true;
+                demand->result = STATUS_OK;
+                done_.notify_all();
+                break;
+            }
+            case Next::Generated:
+                DeliverGenerated(lock, s, frame);
+                break;
+        }
+    }
+    for (FrameDemand* demand : s.demands) {
+        demand->done = true;
+        demand->result = s.dead ? STATUS_HW_IO_ERROR : STATUS_NOT_OPEN_SNAP;
+    }
+    s.demands.clear();
+    done_.notify_all();
+}
+
+SimCamera::Next SimCamera::PickNext(DeliverySession& s, Clock::time_point now, Clock::time_point* wakeAt) {
+    if (s.unplugFramePending) return Next::UnplugFailure;
+    if (!s.demands.empty()) {
+        if (s.callback != nullptr && !s.dead) return Next::Demand;
+        for (FrameDemand* demand : s.demands) {
+            demand->done = true;
+            demand->result = s.dead ? STATUS_HW_IO_ERROR : STATUS_NOT_OPEN_SNAP;
+        }
+        s.demands.clear();
+        done_.notify_all();
+    }
+    if (!acquiring_ || s.callback == nullptr || s.dead) return Next::Wait;
+    const uint32_t mode = TriggerModeLocked();
+    if (mode == kSoftwareTrigger || mode == kExternalTrigger) {
+        if (pendingTriggers_ == 0) return Next::Wait;
+        --pendingTriggers_;
+        return Next::Generated;
+    }
+    if (frameRate_ <= 0) return Next::Generated;
+    if (now < nextFrameAt_) {
+        *wakeAt = nextFrameAt_;
+        return Next::WaitUntil;
+    }
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frameRate_));
+    // A late frame does not make the next ones come in a burst.
+    nextFrameAt_ = nextFrameAt_ + period < now ? now + period : nextFrameAt_ + period;
+    return Next::Generated;
+}
+
+void SimCamera::DeliverGenerated(std::unique_lock<std::mutex>& lock, DeliverySession& s, Bytes& frame) {
+    const uint64_t seq = sequence_++;
+    int32_t status = STATUS_OK;
+    if (failNextStatus_ != 0) {
+        status = failNextStatus_;
+        failNextStatus_ = 0;
+    } else if (failEvery_ > 0 && (seq + 1) % static_cast<uint64_t>(failEvery_) == 0) {
+        status = failEveryStatus_;
+    }
+    if (status != STATUS_OK) {
+        Call(lock, s, status, nullptr, 0);
+        return;
+    }
+    if (replay_ != nullptr) {
+        // The copy keeps the bytes alive while a new replay frame is set.
+        std::shared_ptr<const Bytes> replay = replay_;
+        Call(lock, s, STATUS_OK, replay->data(), static_cast<uint32_t>(replay->size()));
+        return;
+    }
+    const uint32_t size = FrameSizeLocked();
+    lock.unlock();
+    if (frame.size() < size) frame.resize(size);
+    RenderFrame(seq, frame.data(), size);
+    lock.lock();
+    Call(lock, s, STATUS_OK, frame.data(), size);
+}
+
+void SimCamera::Call(std::unique_lock<std::mutex>& lock, DeliverySession& s, int32_t status, const void* data,
+                     uint32_t length) {
+    // Read under the lock: once the channel closed, no new delivery starts.
+    const UsbFrameCallback callback = s.callback;
+    if (callback == nullptr || s.stopping) return;
+    UsbFrameRecord record{s.context, status, data, length};
+    lock.unlock();
+    callback(&record);
+    lock.lock();
+    ++delivered_;
+    done_.notify_all();
+}
+
+}  // namespace qmsim
