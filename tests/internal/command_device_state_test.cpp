@@ -28,7 +28,10 @@ protected:
 };
 
 TEST_F(CommandDeviceStateTest, PixelFormatSetIsRefusedWhileAcquisitionRunsWithoutAskingTheCamera) {
-    PlugAndOpen("mono");
+    PlugAndOpen("blank");
+    SetReg32(camera, 0x1002C, 1u << 2);  // Mono8 offered
+    SetReg32(camera, 0x29C, 0x01080001);
+    ClearTrace();
     Device().snapStarted.store(1);
     int32_t value = 0x00;
     EXPECT_EQ(STATUS_IN_WORK, Value(0x31, &value));
