@@ -14,6 +14,10 @@
 //    camera only have their status recorded and are copied nowhere, so they
 //    cannot overwrite the buffers of a snapshot that reports success. The
 //    next StartSnap unseals its new ring.
+//  - The snapshot answers the status of the frame that released its wait
+//    (snapShotResult), not whatever frame came last: at a high frame rate a
+//    good late frame would otherwise turn a failed snapshot into a success.
+//    lastFrameStatus still records every frame for the device-status query.
 //  - The wait has no time limit: a snapshot may wait for an external
 //    trigger, or for KXTriggerShot from another thread.
 #include "device/camera_device.h"
@@ -35,6 +39,7 @@ StatusCode CCameraDevice::SnapShot(void** buffers, int32_t count) {
 
     snapShotFrames.store(0, std::memory_order_relaxed);
     snapShotTarget.store(count, std::memory_order_relaxed);
+    snapShotResult.store(STATUS_OK, std::memory_order_relaxed);
     if (!snapShotEvent.Create()) return STATUS_INTERNAL_ERROR;
     snapShotEvent.Reset();
 
@@ -47,7 +52,7 @@ StatusCode CCameraDevice::SnapShot(void** buffers, int32_t count) {
     if (rc != STATUS_OK) return rc;
     rc = CloseSnap();
     if (rc != STATUS_OK) return rc;
-    return lastFrameStatus.load(std::memory_order_relaxed);
+    return snapShotResult.load(std::memory_order_acquire);
 }
 
 StatusCode CCameraDevice::TriggerShot() {
@@ -59,10 +64,12 @@ StatusCode CCameraDevice::TriggerShot() {
 // and copied a good frame; a failed frame counts as a frame and ends the wait.
 int32_t KX_API CCameraDevice::OnSnapShotFrame(SnapInfo* info) {
     CCameraDevice& device = *static_cast<CCameraDevice*>(info->context);
-    bool release = device.lastFrameStatus.load(std::memory_order_relaxed) != STATUS_OK;
+    const StatusCode status = device.lastFrameStatus.load(std::memory_order_relaxed);
+    bool release = status != STATUS_OK;
     const int32_t frames = device.snapShotFrames.fetch_add(1, std::memory_order_relaxed) + 1;
     if (frames == device.snapShotTarget.load(std::memory_order_relaxed)) release = true;
     if (release) {
+        device.snapShotResult.store(status, std::memory_order_release);
         device.snapShotSealed.store(1, std::memory_order_release);
         device.snapShotEvent.Set();
     }

@@ -194,6 +194,7 @@ public:
     std::atomic<int32_t> ringReaders{0};              // shared; deliveries between loading ringSlots and the copy's end
     std::atomic<int32_t> deliveriesInFlight{0};       // shared; OnUsbFrame calls not yet returned
     std::atomic<uint8_t> snapShotSealed{0};           // shared; set once a snapshot's wait was released
+    std::atomic<int32_t> snapShotResult{0};           // shared; status of the frame that released it
     DeviceDescriptor descriptor;
     int32_t exposureUnit = 1;
     CriticalSection lock;                             // guards the four channel operations

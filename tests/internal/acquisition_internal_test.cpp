@@ -26,7 +26,7 @@ constexpr uint32_t kSnapModeSoftware = 1;  // the simulated camera sends no fram
 
 // A device built on a simulated camera opened directly through the USB base
 // library, without the manager.
-class DeviceTest : public ::testing::Test {
+class FrameHandOverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(0, qmsim_clear());
@@ -76,7 +76,7 @@ struct Calls {
 
 bool FailEveryAllocation(std::size_t) { return false; }
 
-TEST_F(DeviceTest, RingThatCannotBeAllocatedIsReportedAndReleasesTheLock) {
+TEST_F(FrameHandOverTest, RingThatCannotBeAllocatedIsReportedAndReleasesTheLock) {
     Calls calls;
     ASSERT_EQ(STATUS_OK, device->OpenSnap(&Calls::Callback, &calls));
     std::vector<uint8_t> a(64), b(64);
@@ -94,7 +94,7 @@ TEST_F(DeviceTest, RingThatCannotBeAllocatedIsReportedAndReleasesTheLock) {
     EXPECT_EQ(2u, device->ringCount.load());
 }
 
-TEST_F(DeviceTest, FrameWithoutARingIsRecordedOnly) {
+TEST_F(FrameHandOverTest, FrameWithoutARingIsRecordedOnly) {
     Calls calls;
     ASSERT_EQ(STATUS_OK, device->OpenSnap(&Calls::Callback, &calls));
     uint8_t frame[16] = {1, 2, 3};
@@ -123,7 +123,7 @@ TEST_F(DeviceTest, FrameWithoutARingIsRecordedOnly) {
 
 // The application's callback blocks; KXCloseSnap from another thread must not
 // return before it has.
-TEST_F(DeviceTest, CloseSnapWaitsForTheCallbackInProgress) {
+TEST_F(FrameHandOverTest, CloseSnapWaitsForTheCallbackInProgress) {
     struct Blocking {
         std::mutex mutex;
         std::condition_variable changed;
@@ -169,7 +169,7 @@ TEST_F(DeviceTest, CloseSnapWaitsForTheCallbackInProgress) {
     EXPECT_EQ(0, device->deliveriesInFlight.load());
 }
 
-TEST_F(DeviceTest, SnapshotEventIsCreatedOnceAndFramesAfterTheTargetAreNotCopied) {
+TEST_F(FrameHandOverTest, SnapshotEventIsCreatedOnceAndFramesAfterTheTargetAreNotCopied) {
     EXPECT_FALSE(device->snapShotEvent.Created());
     std::vector<uint8_t> a(16, 0), b(16, 0);
     void* buffers[] = {a.data(), b.data()};
