@@ -1,6 +1,7 @@
-# run_installed_tree.cmake - cmake -P script behind the installed_tree test.
+# run_installed_tree.cmake - cmake -P script behind the installed-tree tests.
 #   -DBUILD_DIR  the build tree to install   -DSOURCE_DIR  examples/
 #   -DWORK_DIR   scratch folder              -DC_COMPILER, -DGENERATOR
+#   -DWINDOWS    true for the Windows tree   -DTOOLCHAIN_FILE, -DEMULATOR (Windows)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -10,14 +11,37 @@ function(run)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
+function(expect_files)
+  foreach(f ${ARGN})
+    if(NOT EXISTS ${prefix}/${f})
+      file(GLOB_RECURSE present RELATIVE ${prefix} ${prefix}/*)
+      message(FATAL_ERROR "not installed: ${f}\ninstalled: ${present}")
+    endif()
+  endforeach()
+endfunction()
+
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f include/kxcamdr.h lib/cmake/kxcamdr/kxcamdrConfig.cmake lib/pkgconfig/kxcamdr.pc bin/kxcam)
-  if(NOT EXISTS ${prefix}/${f})
-    message(FATAL_ERROR "not installed: ${f}")
-  endif()
-endforeach()
+
+if(WINDOWS)
+  # The folder a Windows user gets: programs and DLLs side by side.
+  expect_files(bin/KXCAMDR.dll bin/QMUSBBase.dll bin/kxcam.exe lib/libKXCAMDR.dll.a include/kxcamdr.h
+               lib/cmake/kxcamdr/kxcamdrConfig.cmake)
+  run(${EMULATOR} ${prefix}/bin/kxcam.exe list)
+  message(STATUS "installed kxcam.exe runs:\n${run_output}")
+  # An application's own CMake project, cross-built against the folder.
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/installed -B ${WORK_DIR}/cmake-build -G ${GENERATOR}
+      -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -Dkxcamdr_DIR=${prefix}/lib/cmake/kxcamdr
+      -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${prefix}/bin)
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
+  run(${EMULATOR} ${prefix}/bin/enumerate.exe)
+  message(STATUS "find_package build runs:\n${run_output}")
+  return()
+endif()
+
+expect_files(include/kxcamdr.h include/qmsim/control.h lib/cmake/kxcamdr/kxcamdrConfig.cmake
+             lib/pkgconfig/kxcamdr.pc bin/kxcam)
 
 # find_package: a fresh project that knows nothing of the source tree.
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/installed -B ${WORK_DIR}/cmake-build -G ${GENERATOR}

@@ -31,6 +31,43 @@ std::string DescriptorTag(const std::string& text, const std::string& tag) {
     return text.substr(begin, end - begin);
 }
 
+namespace {
+
+// Identification blocks (KXGetDeviceInfo types) that may carry the serial
+// number, in the order they are tried.
+const uint32_t kSerialBlockTypes[] = {10, 7, 9, 12, 13, 3};
+
+std::vector<std::string> SerialCandidates(DeviceHandle handle) {
+    std::vector<std::string> candidates;
+    for (uint32_t type : kSerialBlockTypes) {
+        int32_t size = 0;
+        if (KXGetDeviceInfo(handle, type, nullptr, &size) != STATUS_OK || size <= 0 || size > 256) continue;
+        std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
+        if (KXGetDeviceInfo(handle, type, text.data(), &size) != STATUS_OK) continue;
+        std::string candidate(text.data(), strnlen(text.data(), static_cast<size_t>(size)));
+        if (!candidate.empty()) candidates.push_back(candidate);
+    }
+    return candidates;
+}
+
+// The driver shows the descriptor's serial number nowhere; it only opens by
+// it. A candidate is the serial of the camera at position when opening by it
+// makes that position refuse to open (it is the same camera, now in use).
+std::string ConfirmSerial(int32_t position, const std::vector<std::string>& candidates) {
+    for (const std::string& candidate : candidates) {
+        DeviceHandle bySerial = nullptr;
+        if (BeginKXDeviceEx(candidate.c_str(), &bySerial) != STATUS_OK) continue;
+        DeviceHandle byPosition = nullptr;
+        StatusCode rc = BeginKXDevice(position, &byPosition);
+        if (rc == STATUS_OK) EndKXDevice(byPosition);
+        EndKXDevice(bySerial);
+        if (rc == STATUS_IN_WORK) return candidate;
+    }
+    return "";
+}
+
+}  // namespace
+
 std::vector<CameraEntry> ListCameras() {
     int32_t total = 0;
     Check(KXGetDeviceTotal(&total), "KXGetDeviceTotal");
@@ -43,16 +80,9 @@ std::vector<CameraEntry> ListCameras() {
         DeviceHandle handle = nullptr;
         StatusCode rc = BeginKXDevice(position, &handle);
         if (rc == STATUS_OK) {
-            // Serial number: identification block, type 10 (register 0x00),
-            // is the camera's; the descriptor's <SN> is what BeginKXDeviceEx
-            // matches, and enumeration is the only place it is shown.
-            int32_t size = 0;
-            if (KXGetDeviceInfo(handle, 10, nullptr, &size) == STATUS_OK && size > 0 && size < 4096) {
-                std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
-                if (KXGetDeviceInfo(handle, 10, text.data(), &size) == STATUS_OK)
-                    entry.serial.assign(text.data(), strnlen(text.data(), static_cast<size_t>(size)));
-            }
+            std::vector<std::string> candidates = SerialCandidates(handle);
             EndKXDevice(handle);
+            entry.serial = ConfirmSerial(position, candidates);
         } else {
             entry.openElsewhere = true;
         }

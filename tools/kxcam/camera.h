@@ -23,15 +23,17 @@ struct CameraSelection {
 struct CameraEntry {
     int32_t position = 0;  // enumeration position, from 1
     int32_t type = 0;      // <TYPE>
-    std::string serial;    // <SN>, "" when the camera could not be opened to ask
+    std::string serial;    // as BeginKXDeviceEx matches it; "" when not found
     bool openElsewhere = false;  // open already (this process or another)
 };
 
 // The tags of a descriptor text.
 std::string DescriptorTag(const std::string& text, const std::string& tag);
 
-// Enumerates the cameras. The serial number is learnt by opening each camera
-// briefly; a camera that refuses (open elsewhere) is reported as such.
+// Enumerates the cameras. The driver opens by serial number but shows it
+// nowhere, so it is found in the camera's identification blocks and
+// confirmed by opening the camera by it; "" when none confirms. Each camera
+// is opened briefly; one that refuses (open elsewhere) is reported as such.
 std::vector<CameraEntry> ListCameras();
 
 // Frame geometry the camera delivers now.

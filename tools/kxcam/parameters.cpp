@@ -318,6 +318,9 @@ std::vector<Parameter> BuildTable() {
         uint32_t k = code == 20 ? 0 : code - 15;
         t.push_back({"agc" + std::to_string(code), "value", "gain channel (KXAGCControl " + std::to_string(code) + ")",
                      GetRegister(0x704 + 4 * k), SetControl(KXAGCControl, code, "KXAGCControl")});
+    }
+    for (uint32_t code = 16; code <= 20; ++code) {
+        uint32_t k = code == 20 ? 0 : code - 15;
         t.push_back({"adc" + std::to_string(code), "value", "ADC channel (KXADCControl " + std::to_string(code) + ")",
                      GetRegister(0x758 + 4 * k), SetControl(KXADCControl, code, "KXADCControl")});
     }

@@ -20,11 +20,12 @@ macro(kxcam_ok)
   endif()
 endmacro()
 
-macro(expect_match regex text)
+# A function, not a macro: a macro would expand the escapes in regex again.
+function(expect_match regex text)
   if(NOT "${text}" MATCHES "${regex}")
     message(FATAL_ERROR "expected /${regex}/ in:\n${text}")
   endif()
-endmacro()
+endfunction()
 
 macro(check_image file width height channels bits)
   execute_process(COMMAND ${EMULATOR} ${CHECK_IMAGE} ${WORK_DIR}/${file} ${width} ${height} ${channels} ${bits}
@@ -83,7 +84,7 @@ elseif(CASE STREQUAL "get_json")
 
 elseif(CASE STREQUAL "set_round_trip")
   # set prints each parameter as read back after setting it.
-  kxcam_ok(set ${window} exposure 20 pixel-format Mono12Packed mirror1 1 snap-mode software)
+  kxcam_ok(set window 0,0,64,48 exposure 20 pixel-format Mono12Packed mirror1 1 snap-mode software)
   expect_match("window +x=0 y=0 width=64 height=48" "${out}")
   expect_match("exposure +20\n" "${out}")
   expect_match("pixel-format +Mono12Packed\n" "${out}")
