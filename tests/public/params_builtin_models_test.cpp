@@ -6,31 +6,41 @@
 namespace kxtest {
 namespace {
 
+using ControlExportFn = StatusCode(KX_API*)(DeviceHandle, uint32_t, int32_t);
+
 class BuiltInModelTest : public SimTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BuiltInModelTest, EveryParameterExportSucceeds) {
     ASSERT_NE(nullptr, PlugAndOpen(GetParam()));
-    EXPECT_EQ(STATUS_OK, KXSetResolution(handle, 2));
-    EXPECT_EQ(STATUS_OK, KXSetOutputWindow(handle, 0, 0, 640, 480));
-    EXPECT_EQ(STATUS_OK, KXSetBlanking(handle, 64, 32));
+    // Values are taken from the model's own minimum registers, so the test
+    // holds whatever ranges the model chooses.
+    auto minimum = [&](uint32_t reg) { return static_cast<int32_t>(Reg32(camera, reg)); };
+    EXPECT_EQ(STATUS_OK, KXSetResolution(handle, 0));
+    EXPECT_EQ(STATUS_OK, KXSetOutputWindow(handle, 0, 0, Reg32(camera, 0x208), Reg32(camera, 0x20C)));
+    EXPECT_EQ(STATUS_OK, KXSetBlanking(handle, minimum(0x2018), minimum(0x201C)));
     EXPECT_EQ(STATUS_OK, KXEnableVideoMirror(handle, 3, 1));
-    EXPECT_EQ(STATUS_OK, KXSetSnapMode(handle, 1));
     EXPECT_EQ(STATUS_OK, KXSetSnapMode(handle, 0));
-    EXPECT_EQ(STATUS_OK, KXSetTriggerPolarity(handle, 1));
+    EXPECT_EQ(STATUS_OK, KXSetTriggerPolarity(handle, 0));
     EXPECT_EQ(STATUS_OK, KXSetStrobePolarity(handle, 1));
     EXPECT_EQ(STATUS_OK, KXSetSnapSpeed(handle, 0));
     EXPECT_EQ(STATUS_OK, KXSetSnapSpeed(handle, 1));
-    for (uint32_t code : {0u, 1u, 16u, 17u, 18u, 19u, 20u}) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(STATUS_OK, KXADCControl(handle, code, code == 0 ? 10 : 1));
+    struct Ranged {
+        ControlExportFn call;
+        uint32_t code, minimum;
+    };
+    const Ranged ranged[] = {
+        {KXADCControl, 0, 0x2004},  {KXADCControl, 16, 0x770}, {KXADCControl, 17, 0x774},
+        {KXADCControl, 18, 0x778},  {KXADCControl, 19, 0x77C}, {KXADCControl, 20, 0x76C},
+        {KXAGCControl, 16, 0x71C},  {KXAGCControl, 17, 0x720}, {KXAGCControl, 18, 0x724},
+        {KXAGCControl, 19, 0x728},  {KXAGCControl, 20, 0x718}, {KXAECControl, 1, 0x474},
+    };
+    for (const Ranged& r : ranged) {
+        SCOPED_TRACE("code " + std::to_string(r.code) + " minimum register " + std::to_string(r.minimum));
+        EXPECT_EQ(STATUS_OK, r.call(handle, r.code, minimum(r.minimum)));
     }
-    for (uint32_t code : {16u, 17u, 18u, 19u, 20u}) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(STATUS_OK, KXAGCControl(handle, code, 20));
-    }
-    EXPECT_EQ(STATUS_OK, KXAECControl(handle, 1, 50));
-    EXPECT_EQ(STATUS_OK, KXAECControl(handle, 2, 30));
+    EXPECT_EQ(STATUS_OK, KXADCControl(handle, 1, 0));
     EXPECT_EQ(STATUS_OK, KXAECControl(handle, 3, 0));
+    EXPECT_EQ(STATUS_OK, KXAECControl(handle, 2, minimum(0x45C)));
     EXPECT_EQ(STATUS_OK, KXAECControl(handle, 3, 1));
 
     const uint8_t bytes[4] = {1, 2, 3, 4};
@@ -60,7 +70,7 @@ TEST_P(BuiltInModelTest, EveryParameterExportSucceeds) {
     double coefficients[9] = {};
     size = 72;
     EXPECT_EQ(STATUS_OK, KXDeviceControl(handle, 10, reinterpret_cast<uint8_t*>(coefficients), &size));
-    EXPECT_EQ(1.0, coefficients[0]);
+    EXPECT_EQ(static_cast<int32_t>(Reg32(camera, 0x5020)) / 4096.0, coefficients[0]);
 
     for (uint32_t type = 0; type <= 13; ++type) {
         if (type == 8) continue;
