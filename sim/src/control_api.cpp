@@ -49,10 +49,12 @@ extern "C" {
 // --- Cameras ---------------------------------------------------------------------
 
 QMSIM_API int32_t qmsim_reset(void) {
+    qmsim_set_enumeration_size(-1);
     return Guarded([] { return Simulator::Instance().Reset(); }, STATUS_INTERNAL_ERROR);
 }
 
 QMSIM_API int32_t qmsim_clear(void) {
+    qmsim_set_enumeration_size(-1);
     return Guarded(
         [] {
             Simulator::Instance().Clear();

@@ -2,8 +2,11 @@
 //
 // Each call is checked against the injected faults, done by the camera and
 // then traced, so the trace shows the status the driver saw.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "qmsim/control.h"
 #include "simulator.h"
 #include "transport/usb_base.h"
 
@@ -12,6 +15,9 @@ using qmsim::TraceEntry;
 namespace op = qmsim::op;
 
 namespace {
+
+// The size enumeration reports when a test fakes it (qmsim_set_enumeration_size), or -1.
+std::atomic<int64_t> g_fakedEnumerationSize{-1};
 
 uintptr_t HandleValue(UsbDeviceHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
 
@@ -44,13 +50,24 @@ QM_EXPORT StatusCode KX_API QmEnumerate(void* buffer, uint32_t size, uint32_t* n
     const auto cameras = sim.Plugged();
     const uint32_t recordSize = sizeof(DeviceDescriptor);
     *needed = static_cast<uint32_t>(cameras.size()) * recordSize;
+    const int64_t faked = g_fakedEnumerationSize.load();
+    if (faked >= 0) *needed = static_cast<uint32_t>(faked);
     // Whole records only, as many as fit; *needed tells a caller whose
     // buffer was too small (a camera plugged in since its size query).
+    const uint32_t limit = faked >= 0 ? std::min(size, *needed) : size;
     auto* out = static_cast<uint8_t*>(buffer);
-    for (std::size_t i = 0; buffer != nullptr && (i + 1) * recordSize <= size && i < cameras.size(); ++i) {
+    std::size_t written = 0;
+    for (std::size_t i = 0; buffer != nullptr && (i + 1) * recordSize <= limit && i < cameras.size(); ++i) {
         std::memcpy(out + i * recordSize, cameras[i]->Record().data(), recordSize);
+        written = (i + 1) * recordSize;
     }
+    if (faked >= 0 && buffer != nullptr && written < limit) std::memset(out + written, 0xEE, limit - written);
     return Finish(std::move(entry), STATUS_OK);
+}
+
+QMSIM_API int32_t qmsim_set_enumeration_size(int32_t bytes) {
+    g_fakedEnumerationSize.store(bytes < 0 ? -1 : bytes);
+    return STATUS_OK;
 }
 
 QM_EXPORT StatusCode KX_API QmOpen(const DeviceDescriptor* descriptor, uint32_t mode, UsbDeviceHandle* handle) {

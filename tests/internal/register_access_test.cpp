@@ -696,13 +696,12 @@ TEST_F(DeviceTest, CameraWithoutATableAnswersInternalError) {
     struct Case {
         const char* name;
         bool present;
-        bool emptyRegister;
-        bool sizeQueryAnswersOk;
+        int32_t sizeQueryFault;  // status the size query answers instead, or 0
     };
     const Case cases[] = {
-        {"register missing", false, false, false},
-        {"register empty", true, true, false},
-        {"size query answers 0", true, false, true},
+        {"register missing", false, 0},
+        {"register empty", true, 0},
+        {"size query fails", true, STATUS_HW_IO_ERROR},
     };
     for (const Case& c : cases) {
         for (const TableKind& kind : kTables) {
@@ -710,11 +709,11 @@ TEST_F(DeviceTest, CameraWithoutATableAnswersInternalError) {
             if (!c.present) {
                 kxtest::RemoveReg(camera, kind.address);
             } else {
-                SetRegBytes(camera, kind.address, c.emptyRegister ? std::vector<uint8_t>() : Pattern(24));
+                SetRegBytes(camera, kind.address, c.sizeQueryFault != 0 ? Pattern(24) : std::vector<uint8_t>());
             }
             qmsim_clear_faults();
-            if (c.sizeQueryAnswersOk) {
-                ASSERT_EQ(0, qmsim_add_fault(camera, "read", 1, kind.address, STATUS_OK, 0, 1));
+            if (c.sizeQueryFault != 0) {
+                ASSERT_EQ(0, qmsim_add_fault(camera, "read", 1, kind.address, c.sizeQueryFault, 0, 1));
             }
             CCameraDevice& dev = Build();
             const uint8_t* table = nullptr;

@@ -114,6 +114,67 @@ TEST_F(EnumerationTest, FailingEnumerationReportsZeroCamerasAndEmptiesTheCache) 
     }
 }
 
+// Sizes the library may report that are not whole records: the cache holds
+// the whole records and the fill is told their size, so it cannot write past
+// the block (the simulated library writes filler up to the size it is told).
+TEST_F(EnumerationTest, ReportedSizeIsCutDownToWholeRecords) {
+    struct Case {
+        int32_t reported;
+        int32_t count;
+        std::vector<uint32_t> lengths;  // buffer sizes the driver gave, in order
+    };
+    const Case cases[] = {
+        {1, 0, {0}},
+        {767, 0, {0}},
+        {768, 1, {0, 768}},
+        {769, 1, {0, 768}},
+        {1535, 1, {0, 768}},
+        {1537, 2, {0, 1536}},
+    };
+    PlugText(Descriptor("A", 10));
+    PlugText(Descriptor("B", 20));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        ASSERT_EQ(0, qmsim_set_enumeration_size(c.reported));
+        ClearTrace();
+        int32_t count = -1;
+        ASSERT_EQ(STATUS_OK, KXGetDeviceTotal(&count));
+        EXPECT_EQ(c.count, count);
+        std::vector<uint32_t> lengths;
+        for (const auto& t : TraceOf("enumerate")) lengths.push_back(t.length);
+        EXPECT_EQ(c.lengths, lengths);
+        int32_t type = 0;
+        int32_t indexOut = 0;
+        if (c.count > 0) {
+            ASSERT_EQ(STATUS_OK, KXGetTypeFromIndex(c.count, &type, &indexOut));
+            EXPECT_EQ(10 * c.count, type);
+        }
+    }
+}
+
+// A size larger than the cameras' records: the extra record is filler with
+// no NUL and no tags, read without running past its 768 bytes.
+TEST_F(EnumerationTest, RecordWithoutNulOrTagsIsReadWithinItsBytes) {
+    PlugText(Descriptor("A", 10));
+    ASSERT_EQ(0, qmsim_set_enumeration_size(2 * 768));
+    int32_t count = 0;
+    ASSERT_EQ(STATUS_OK, KXGetDeviceTotal(&count));
+    ASSERT_EQ(2, count);
+    int32_t type = -1;
+    int32_t indexOut = 0;
+    ASSERT_EQ(STATUS_OK, KXGetTypeFromIndex(2, &type, &indexOut));
+    EXPECT_EQ(0, type);
+    // Its serial number comes out empty, so the empty serial finds it; the
+    // library knows no such camera and refuses to open it.
+    ClearTrace();
+    DeviceHandle handle = nullptr;
+    EXPECT_NE(STATUS_OK, BeginKXDeviceEx("", &handle));
+    EXPECT_EQ(nullptr, handle);
+    EXPECT_EQ(1u, TraceOf("open").size());
+    // The real camera still opens by its serial number.
+    ASSERT_EQ(STATUS_OK, OpenBySerial("A", &handle));
+}
+
 TEST_F(EnumerationTest, TypeFromIndexReadsTheLeadingDecimalOfTheTypeTag) {
     struct Case {
         const char* text;

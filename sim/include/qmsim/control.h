@@ -131,6 +131,16 @@ QMSIM_API int32_t qmsim_render_frame(int32_t camera, uint64_t seq, void *data, u
 /* Reads the sequence number a generated frame carries. */
 QMSIM_API uint64_t qmsim_frame_sequence(const void *data, uint32_t length);
 
+/* --- Hostile enumeration ------------------------------------------------------ */
+
+/* Makes enumeration report `bytes` as the size all records need, instead of
+ * the plugged cameras' true size; a negative value restores the truth, and so
+ * do qmsim_clear and qmsim_reset. A fill then writes the whole records that
+ * fit and the byte 0xEE after them up to the reported size, never beyond the
+ * buffer size the caller gave: a caller that claims more room than it has
+ * writes past its buffer (which AddressSanitizer reports). */
+QMSIM_API int32_t qmsim_set_enumeration_size(int32_t bytes);
+
 #ifdef __cplusplus
 }
 #endif
