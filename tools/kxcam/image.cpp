@@ -47,10 +47,14 @@ Image DecodeFrame(const uint8_t *data, size_t length, uint32_t width, uint32_t h
     switch (format.packing) {
     case Packing::Packed10: UnpackPacked10(data, pixels, image.samples16.data()); break;
     case Packing::Packed12: UnpackPacked12(data, pixels, image.samples16.data()); break;
-    case Packing::None:
+    case Packing::None: {
+        // Bits above the format's depth should be zero; a camera that sets
+        // them must not make the saved file invalid (PGM maxval, PNG sBIT).
+        const uint16_t mask = static_cast<uint16_t>((1u << format.significantBits) - 1);
         for (size_t i = 0; i < pixels; ++i)
-            image.samples16[i] = static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+            image.samples16[i] = static_cast<uint16_t>((data[2 * i] | (data[2 * i + 1] << 8)) & mask);
         break;
+    }
     }
     return image;
 }

@@ -11,7 +11,7 @@
 namespace kxcam {
 namespace {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 using Getter = std::function<json(const Camera&)>;
 using Setter = std::function<void(const Camera&, const std::string&)>;
 
@@ -113,7 +113,7 @@ json GetResolution(const Camera& c) {
     uint32_t width = c.ReadU32(0x208);
     uint32_t height = c.ReadU32(0x20C);
     std::vector<uint8_t> list = c.DeviceInfo(1);
-    json result{{"width", width}, {"height", height}, {"index", nullptr}};
+    json result{{"index", nullptr}, {"width", width}, {"height", height}};
     for (size_t i = 0; i + 8 <= list.size(); i += 8) {
         uint32_t w = list[i] | list[i + 1] << 8 | list[i + 2] << 16 | static_cast<uint32_t>(list[i + 3]) << 24;
         uint32_t h = list[i + 4] | list[i + 5] << 8 | list[i + 6] << 16 | static_cast<uint32_t>(list[i + 7]) << 24;
@@ -381,7 +381,7 @@ void ApplySettings(const Camera& camera, const std::vector<std::string>& setting
     }
 }
 
-std::string ParameterText(const nlohmann::json& value) {
+std::string ParameterText(const nlohmann::ordered_json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (!value.is_object()) return value.dump();
     std::string text;

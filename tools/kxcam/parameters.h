@@ -21,7 +21,7 @@ struct Parameter {
     std::string name;
     std::string values;  // the form set accepts, e.g. "x,y,width,height"
     std::string help;
-    std::function<nlohmann::json(const Camera&)> get;
+    std::function<nlohmann::ordered_json(const Camera&)> get;
     std::function<void(const Camera&, const std::string&)> set;
 };
 
@@ -34,7 +34,7 @@ void ApplySettings(const Camera& camera, const std::vector<std::string>& setting
 
 // A value as "get" prints it without --json: numbers as they are, objects as
 // "key=value key=value".
-std::string ParameterText(const nlohmann::json& value);
+std::string ParameterText(const nlohmann::ordered_json& value);
 
 }  // namespace kxcam
 

@@ -51,12 +51,12 @@ void AddGetSetCommands(CLI::App& app) {
             }
         }
         Camera camera(get->selection);
-        nlohmann::json out = nlohmann::json::object();
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
         int failures = 0;
         std::string firstFailure;
         for (const Parameter *p : wanted) {
             try {
-                nlohmann::json value = p->get(camera);
+                nlohmann::ordered_json value = p->get(camera);
                 if (get->json) out[p->name] = value;
                 else std::printf("%-18s %s\n", p->name.c_str(), ParameterText(value).c_str());
             } catch (const DriverError& e) {
