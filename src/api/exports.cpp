@@ -90,7 +90,7 @@ KX_EXPORT StatusCode KX_API KXStopSnap(DeviceHandle handle) {
     return OnDevice(handle, [&](CCameraDevice& d) { return d.StopSnap(); });
 }
 
-KX_EXPORT_ALIAS(StatusCode KX_API KXReset(DeviceHandle handle), KXStopSnap)
+KX_EXPORT_ALIAS(StatusCode KX_API KXReset(DeviceHandle handle), KXStopSnap, 4)
 
 KX_EXPORT StatusCode KX_API KXCloseSnap(DeviceHandle handle) {
     return OnDevice(handle, [&](CCameraDevice& d) { return d.CloseSnap(); });
