@@ -16,6 +16,20 @@ namespace {
 // delivery thread yet; a callback already running is waited for in full.
 constexpr std::chrono::seconds kDemandQueueLimit{30};
 
+// The identification block that holds the camera's serial number, as the
+// descriptor's <SN> tag gives it, so an application can learn the serial
+// number that BeginKXDeviceEx matches (information type 3 reads it without
+// its terminating NUL).
+constexpr uint32_t kRegSerialNumber = 0x80;
+constexpr std::size_t kIdentificationBlockLimit = 20;
+
+std::string SerialOf(const std::string& descriptorText) {
+    const std::size_t begin = descriptorText.find("<SN>");
+    if (begin == std::string::npos) return "";
+    const std::size_t end = descriptorText.find("</SN>", begin + 4);
+    return end == std::string::npos ? "" : descriptorText.substr(begin + 4, end - begin - 4);
+}
+
 }  // namespace
 
 SimCamera::SimCamera(int32_t id, std::string model, const std::string& descriptorText, RegisterMap registers)
@@ -25,6 +39,12 @@ SimCamera::SimCamera(int32_t id, std::string model, const std::string& descripto
     // The second field tells cameras with equal texts apart, as a device path would.
     const std::string path = "qmsim:" + std::to_string(id);
     std::memcpy(record_.data() + sizeof(DeviceDescriptor::text), path.data(), path.size());
+    const std::string serial = SerialOf(descriptorText);
+    if (registers_.Has(kRegSerialNumber) && !serial.empty() && serial.size() < kIdentificationBlockLimit) {
+        Bytes block(serial.begin(), serial.end());
+        block.push_back(0);
+        registers_.Set(kRegSerialNumber, std::move(block));
+    }
 }
 
 SimCamera::~SimCamera() = default;

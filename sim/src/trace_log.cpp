@@ -2,6 +2,7 @@
 #include "trace_log.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace qmsim {
 
@@ -24,7 +25,7 @@ std::string TraceLine(const TraceEntry& entry) {
     }
     line += ",\"status\":";
     line += std::to_string(entry.status);
-    if (entry.op == op::kWrite) {
+    if (std::strcmp(entry.op, op::kWrite) == 0) {
         line += ",\"data\":\"";
         for (uint8_t b : entry.data) {
             line += kHex[b >> 4];

@@ -19,7 +19,7 @@ const TextRow kIdentificationTexts[] = {
     {0x20, "QM-74M", "QM-74C"},           // model (type 7)
     {0x60, "QMS-5M0", "QMS-2M3C"},        // sensor (type 12)
     {0x70, "HW 1.3", "HW 1.3"},           // hardware version (type 9)
-    {0x80, "2026-11-03", "2026-11-03"},   // build date, read without its last byte (type 3)
+    {0x80, "QM74M0000", "QM74C0000"},     // serial number, each camera's own <SN> (SimCamera); type 3
     {0x90, "74", "74"},                   // camera type code (type 0)
     {0x104, "FW V2.10", "FW V2.10"},      // firmware version (type 6: the number after "V")
     {0x114, "FPGA 3.4", "FPGA 3.4"},      // FPGA version (type 13)
