@@ -22,7 +22,9 @@
 // lock. What the two sides share, and how they stay consistent:
 //
 //  - snapCallback / snapContext: OpenSnap stores the context before the
-//    callback; OnUsbFrame reads the callback once per frame.
+//    callback; OnUsbFrame reads the callback once per frame, then the
+//    context. CloseSnap clears the callback at once but the context only
+//    once no delivery that may have read the old callback is left.
 //  - The ring: StartSnap first withdraws ringSlots, then waits until no
 //    delivery is between loading ringSlots and finishing its copy
 //    (ringReaders, seq_cst on both sides), and only then rebuilds
@@ -132,13 +134,17 @@ StatusCode CCameraDevice::CloseSnap() {
     {
         ScopedLock guard(lock);
         snapOpened.store(0, std::memory_order_release);
-        snapContext.store(nullptr, std::memory_order_relaxed);
         snapCallback.store(nullptr, std::memory_order_seq_cst);
         rc = QmCloseImageChannel(usbHandle);
     }
     // Outside the lock: the delivery waited for may be inside the
     // application's callback, calling an operation that takes it.
     WaitUntil(deliveriesInFlight, deliveringDevice == this ? 1 : 0);
+    // The context goes only now: a delivery that read the callback before it
+    // was cleared reads the context after, and must not find it null. A
+    // KXOpenSnap that came in meanwhile keeps its own.
+    ScopedLock guard(lock);
+    if (snapCallback.load(std::memory_order_relaxed) == nullptr) snapContext.store(nullptr, std::memory_order_relaxed);
     return rc;
 }
 

@@ -81,6 +81,14 @@ struct CallbackRecord {
 class Recorder {
 public:
     explicit Recorder(Buffers* ring = nullptr) : ring_(ring) {}
+    // A callback may still be running on the delivery thread (one that
+    // stopped acquisition from inside, say): KXCloseSnap returns only once
+    // it has, so the recorder outlives every callback.
+    ~Recorder() {
+        if (DeviceHandle h = seen_.load()) KXCloseSnap(h);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
 
     static int32_t KX_API Callback(SnapInfo* info) {
         auto* self = static_cast<Recorder*>(info->context);
@@ -112,6 +120,7 @@ public:
 
 private:
     void Record(const SnapInfo& info) {
+        seen_.store(info.handle);
         int frame;
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -131,6 +140,7 @@ private:
     std::condition_variable changed_;
     std::vector<CallbackRecord> records_;
     Buffers* ring_;
+    std::atomic<DeviceHandle> seen_{nullptr};
 };
 
 // Runs a call that may block (KXSnapShot) on its own thread. When it has not

@@ -108,6 +108,8 @@ TEST_F(SnapshotTest, TwoFramesLandInOrderAndTheDeviceIsClosedAfter) {
     Recorder recorder;
     EXPECT_EQ(STATUS_OK, KXOpenSnap(handle, &Recorder::Callback, &recorder));
     EXPECT_EQ(STATUS_OK, KXStartSnap(handle, buffers.Array(), buffers.Count()));
+    EXPECT_EQ(STATUS_OK, KXStopSnap(handle));
+    EXPECT_EQ(STATUS_OK, KXCloseSnap(handle));
 }
 
 TEST_F(SnapshotTest, FailedFirstFrameEndsTheSnapshotEarly) {
