@@ -1,0 +1,47 @@
+# check_runtime_imports.cmake - every DLL and program of the Windows build
+# runs on a bare Windows: it imports Windows system DLLs and our own DLLs
+# only, never a runtime DLL of the compiler (libgcc_s, libstdc++,
+# libwinpthread), which would mean the static runtime link was lost.
+#
+#   cmake -DOBJDUMP=... -DBIN_DIR=<build>/bin -P check_runtime_imports.cmake
+cmake_minimum_required(VERSION 3.20)
+
+foreach(_var OBJDUMP BIN_DIR)
+  if(NOT DEFINED ${_var})
+    message(FATAL_ERROR "check_runtime_imports: -D${_var}=... is required")
+  endif()
+endforeach()
+
+set(_allowed kernel32.dll msvcrt.dll ntdll.dll advapi32.dll user32.dll gdi32.dll shell32.dll ole32.dll
+             oleaut32.dll ws2_32.dll qmusbbase.dll kxcamdr.dll)
+
+file(GLOB _binaries ${BIN_DIR}/*.dll ${BIN_DIR}/*.exe)
+if(NOT _binaries)
+  message(FATAL_ERROR "check_runtime_imports: no DLL or program in ${BIN_DIR}")
+endif()
+set(_failures "")
+foreach(_binary IN LISTS _binaries)
+  execute_process(COMMAND ${OBJDUMP} -p ${_binary} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
+  get_filename_component(_file ${_binary} NAME)
+  if(NOT _rc EQUAL 0)
+    list(APPEND _failures "${_file}: objdump failed")
+    continue()
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\r\n]+" _names "${_dump}")
+  foreach(_entry IN LISTS _names)
+    string(REPLACE "DLL Name: " "" _dll "${_entry}")
+    string(STRIP "${_dll}" _dll)
+    string(TOLOWER "${_dll}" _dll_lower)
+    list(FIND _allowed ${_dll_lower} _at)
+    if(_at EQUAL -1)
+      list(APPEND _failures "${_file} imports ${_dll}")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH _binaries _count)
+if(_failures)
+  list(JOIN _failures "\n  " _text)
+  message(FATAL_ERROR "Windows binaries import DLLs a bare Windows lacks:\n  ${_text}")
+endif()
+message(STATUS "${_count} DLLs and programs import Windows system DLLs and our own DLLs only")
