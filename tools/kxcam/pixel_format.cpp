@@ -80,14 +80,11 @@ uint64_t FrameBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel) {
 }
 
 std::optional<BayerLayout> LayoutFromInfoCode(int32_t infoCode) {
-    // KXGetDeviceInfo type 11 answers 4, 1, 2, 3 for the raw codes 1, 2, 3, 4.
-    switch (infoCode) {
-    case 4: return L::RG;
-    case 1: return L::GB;
-    case 2: return L::GR;
-    case 3: return L::BG;
-    default: return std::nullopt;
-    }
+    // KXGetDeviceInfo type 11 answers 4, 1, 2, 3 for the raw codes 1, 2, 3, 4
+    // (RG, GB, GR, BG); indexed by the answer minus 1.
+    static const BayerLayout kByInfoCode[] = {L::GB, L::GR, L::BG, L::RG};
+    if (infoCode < 1 || infoCode > 4) return std::nullopt;
+    return kByInfoCode[infoCode - 1];
 }
 
 const char *LayoutName(BayerLayout layout) {
