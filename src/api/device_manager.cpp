@@ -15,15 +15,6 @@ namespace {
 
 CDeviceManager* g_manager = nullptr;
 
-class ManagerLock {
-public:
-    explicit ManagerLock(CriticalSection& section) : section_(section) { section_.Enter(); }
-    ~ManagerLock() { section_.Leave(); }
-
-private:
-    CriticalSection& section_;
-};
-
 constexpr uint32_t kRecordSize = sizeof(DeviceDescriptor);
 constexpr uint32_t kOpenMode = 1;
 
@@ -50,7 +41,7 @@ void CDeviceManager::FreeCache() {
 }
 
 StatusCode CDeviceManager::ValidateHandle(DeviceHandle handle, CCameraDevice** device) {
-    ManagerLock guard(lock);
+    ScopedLock guard(lock);
     for (CCameraDevice* entry : registry) {
         if (static_cast<void*>(entry) == handle && handle != nullptr) {
             *device = entry;
@@ -83,7 +74,7 @@ const DeviceDescriptor* CDeviceManager::RefreshEnumeration() {
 
 StatusCode CDeviceManager::GetDeviceTotal(int32_t* count) {
     if (count == nullptr) return STATUS_PARAMETER_INVALID;
-    ManagerLock guard(lock);
+    ScopedLock guard(lock);
     RefreshEnumeration();
     *count = recordCount;
     return STATUS_OK;
@@ -92,7 +83,7 @@ StatusCode CDeviceManager::GetDeviceTotal(int32_t* count) {
 StatusCode CDeviceManager::GetTypeFromIndex(int32_t index, int32_t* type, int32_t* indexOut) {
     if (type == nullptr || indexOut == nullptr) return STATUS_PARAMETER_INVALID;
     if (index <= 0) return STATUS_NO_DEVICE_FOUND;
-    ManagerLock guard(lock);
+    ScopedLock guard(lock);
     if (index > recordCount) {
         if (RefreshEnumeration() == nullptr || index > recordCount) return STATUS_NO_DEVICE_FOUND;
     }
@@ -167,7 +158,7 @@ StatusCode CDeviceManager::OpenRecord(const DeviceDescriptor& record, DeviceHand
 StatusCode CDeviceManager::BeginDevice(int32_t index, DeviceHandle* handle) {
     if (handle == nullptr) return STATUS_PARAMETER_INVALID;
     if (index <= 0) return STATUS_NO_DEVICE_FOUND;
-    ManagerLock guard(lock);
+    ScopedLock guard(lock);
     if (recordCount == 0 && RefreshEnumeration() == nullptr) return STATUS_NO_DEVICE_FOUND;
     if (index > recordCount) return STATUS_NO_DEVICE_FOUND;
     DeviceDescriptor record;
@@ -177,7 +168,7 @@ StatusCode CDeviceManager::BeginDevice(int32_t index, DeviceHandle* handle) {
 
 StatusCode CDeviceManager::BeginDeviceEx(const char* serial, DeviceHandle* handle) {
     if (serial == nullptr || handle == nullptr) return STATUS_PARAMETER_INVALID;
-    ManagerLock guard(lock);
+    ScopedLock guard(lock);
     if (recordCount == 0 && RefreshEnumeration() == nullptr) return STATUS_NO_DEVICE_FOUND;
     DeviceDescriptor record;
     if (!FindDescriptorBySerial(serial, &record)) return STATUS_NO_DEVICE_FOUND;
@@ -187,7 +178,7 @@ StatusCode CDeviceManager::BeginDeviceEx(const char* serial, DeviceHandle* handl
 StatusCode CDeviceManager::EndDevice(DeviceHandle handle) {
     CCameraDevice* device = nullptr;
     {
-        ManagerLock guard(lock);
+        ScopedLock guard(lock);
         auto it = std::find(registry.begin(), registry.end(), static_cast<CCameraDevice*>(handle));
         if (handle == nullptr || it == registry.end()) return STATUS_DEVICE_HANDLE_INVALID;
         device = *it;
@@ -199,7 +190,7 @@ StatusCode CDeviceManager::EndDevice(DeviceHandle handle) {
     // callback in progress, and that callback may call exports.
     StatusCode rc = device->CloseTransport();
     {
-        ManagerLock guard(lock);
+        ScopedLock guard(lock);
         closing.erase(std::find(closing.begin(), closing.end(), device));
         if (rc != STATUS_OK) return rc;  // still registered, intact and usable
         RemoveDevice(device);

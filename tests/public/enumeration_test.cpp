@@ -124,12 +124,7 @@ TEST_F(EnumerationTest, ReportedSizeIsCutDownToWholeRecords) {
         std::vector<uint32_t> lengths;  // buffer sizes the driver gave, in order
     };
     const Case cases[] = {
-        {1, 0, {0}},
-        {767, 0, {0}},
-        {768, 1, {0, 768}},
-        {769, 1, {0, 768}},
-        {1535, 1, {0, 768}},
-        {1537, 2, {0, 1536}},
+        {1, 0, {0}}, {767, 0, {0}}, {768, 1, {0, 768}}, {769, 1, {0, 768}}, {1535, 1, {0, 768}}, {1537, 2, {0, 1536}},
     };
     PlugText(Descriptor("A", 10));
     PlugText(Descriptor("B", 20));

@@ -2,8 +2,10 @@
 // application sees them; the trace proves what reached the camera.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kxcamdr.h"
@@ -283,6 +285,47 @@ TEST_F(OpenCloseTest, EndingOneCameraLeavesTheOthersValid) {
     EXPECT_EQ(1, qmsim_is_open(first));
     EXPECT_EQ(0, qmsim_is_open(second));
     EXPECT_EQ(1, qmsim_is_open(third));
+}
+
+// The manager guards its registry and cache itself, so threads may open and
+// end different cameras while another counts them (run under
+// ThreadSanitizer to see the races this would otherwise hide).
+TEST_F(OpenCloseTest, ThreadsOpenAndEndTheirOwnCamerasWhileAnotherCounts) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 25;
+    for (int i = 3; i <= kThreads; ++i) {
+        ASSERT_GT(qmsim_plug("mono", Descriptor("SN-" + std::to_string(i), i - 1).c_str()), 0);
+    }
+    int32_t plugged = 0;
+    ASSERT_EQ(STATUS_OK, KXGetDeviceTotal(&plugged));  // the opens find them in the cache
+    ASSERT_EQ(kThreads, plugged);
+    std::atomic<int> failures{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 1; t <= kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            const std::string serial = "SN-" + std::to_string(t);
+            for (int round = 0; round < kRounds; ++round) {
+                DeviceHandle h = nullptr;
+                // Not checked after the end: another thread's new device may
+                // take the freed address at once.
+                if (BeginKXDeviceEx(serial.c_str(), &h) != STATUS_OK || !IsRegistered(h) ||
+                    EndKXDevice(h) != STATUS_OK) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    std::thread counter([&] {
+        while (!done.load()) {
+            int32_t count = 0;
+            if (KXGetDeviceTotal(&count) != STATUS_OK || count != kThreads) ++failures;
+        }
+    });
+    for (auto& th : threads) th.join();
+    done = true;
+    counter.join();
+    EXPECT_EQ(0, failures.load());
 }
 
 // An enumeration after a camera was opened does not disturb it: the device
