@@ -58,10 +58,13 @@ const DeviceDescriptor* CDeviceManager::RefreshEnumeration() {
     // Whole records only; the second call is told the cut-down size, so it
     // can never write past the block.
     uint32_t records = size / kRecordSize;
-    if (records == 0 || records > static_cast<uint32_t>(INT32_MAX)) return nullptr;
+    if (records == 0) return nullptr;
     uint32_t wholeSize = records * kRecordSize;
     auto* block = static_cast<DeviceDescriptor*>(AllocateBytes(wholeSize));
     if (block == nullptr) return nullptr;
+    // A camera unplugged between the two calls leaves records unfilled: they
+    // read as empty text, never as stale heap bytes.
+    std::memset(block, 0, wholeSize);
     uint32_t secondSize = 0;
     if (QmEnumerate(block, wholeSize, &secondSize, 0) != STATUS_OK) {
         FreeBytes(block);
