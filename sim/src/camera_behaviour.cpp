@@ -72,8 +72,12 @@ void SimCamera::StopAcquisition() {
     pendingTriggers_ = 0;
 }
 
+// A camera without an image channel has nowhere to send the frame: the
+// trigger is lost, as it is outside acquisition.
 void SimCamera::SoftwareTrigger() {
-    if (acquiring_ && TriggerModeLocked() == kSoftwareTrigger) ++pendingTriggers_;
+    if (acquiring_ && TriggerModeLocked() == kSoftwareTrigger && session_ != nullptr && session_->callback != nullptr) {
+        ++pendingTriggers_;
+    }
 }
 
 // The driver clears one pair and writes the other, one register at a time;

@@ -116,6 +116,7 @@ StatusCode SimCamera::CloseChannel(uintptr_t handle) {
     if (rc != STATUS_OK) return rc;
     session_->callback = nullptr;
     session_->context = nullptr;
+    pendingTriggers_ = 0;
     return STATUS_OK;
 }
 
@@ -262,7 +263,7 @@ int32_t SimCamera::ExternalTrigger() {
     std::lock_guard<std::mutex> guard(mutex_);
     if (!plugged_) return STATUS_HW_IO_ERROR;
     // Like a pulse on the trigger input: lost unless the camera waits for one.
-    if (acquiring_ && TriggerModeLocked() == kExternalTrigger) {
+    if (acquiring_ && TriggerModeLocked() == kExternalTrigger && session_ != nullptr && session_->callback != nullptr) {
         ++pendingTriggers_;
         wake_.notify_all();
     }
