@@ -3,6 +3,7 @@
 #include "status.h"
 
 #if defined(KXCAM_HAVE_OPENCV)
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 
@@ -24,6 +25,9 @@ Image Demosaic(const Image& mosaic, BayerLayout layout) {
     default: throw ToolError("not a Bayer image: nothing to demosaic");
     }
     if (mosaic.width < 2 || mosaic.height < 2) throw ToolError("image too small to demosaic");
+    // One frame at a time needs no thread pool, and OpenCV's would outlive
+    // the conversion.
+    cv::setNumThreads(0);
     Image rgb;
     rgb.width = mosaic.width;
     rgb.height = mosaic.height;
