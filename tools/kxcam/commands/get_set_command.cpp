@@ -14,7 +14,7 @@ namespace {
 void PrintParameterList() {
     for (const Parameter& p : Parameters()) {
         std::string access = std::string(p.get ? "get" : "") + (p.get && p.set ? "/" : "") + (p.set ? "set" : "");
-        std::printf("  %-18s %-7s %-28s %s\n", p.name.c_str(), access.c_str(), p.values.c_str(), p.help.c_str());
+        std::printf("  %-18s %-7s %-30s %s\n", p.name.c_str(), access.c_str(), p.values.c_str(), p.help.c_str());
     }
 }
 
