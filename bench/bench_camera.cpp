@@ -21,6 +21,7 @@ constexpr uint32_t kRegWindowWidth = 0x218;
 constexpr uint32_t kRegWindowHeight = 0x21C;
 constexpr uint32_t kRegPixelFormat = 0x29C;
 constexpr uint32_t kSnapModeFreeRun = 0;
+constexpr size_t kPage = 4096;
 
 }  // namespace
 
@@ -54,17 +55,18 @@ BenchCamera::BenchCamera(const std::string& serial, uint32_t width, uint32_t hei
     qmsim_set_frame_rate(camera_, 0);
 
     frameBytes_ = BytesPerFrame(width, height, pfnc);
-    frame_.resize(frameBytes_);
-    for (uint32_t i = 0; i < frameBytes_; ++i) frame_[i] = static_cast<uint8_t>(i * 131u + 7u);
-    if (qmsim_set_replay_frame(camera_, frame_.data(), frameBytes_) != 0) {
+    frame_ = PageBlock(frameBytes_);
+    for (uint32_t i = 0; i < frameBytes_; ++i) frame_.data[i] = static_cast<uint8_t>(i * 131u + 7u);
+    if (qmsim_set_replay_frame(camera_, frame_.data, frameBytes_) != 0) {
         error_ = "qmsim_set_replay_frame failed";
         return;
     }
-    // Touch every page now, so neither side pays for first use.
-    storage_.resize(ringSize);
-    for (auto& buffer : storage_) {
-        buffer.assign(frameBytes_, 0);
-        ring_.push_back(buffer.data());
+    // Zeroed blocks: every page is touched now, so neither side pays for
+    // first use.
+    storage_.reserve(ringSize);
+    for (int i = 0; i < ringSize; ++i) {
+        storage_.emplace_back(frameBytes_);
+        ring_.push_back(storage_.back().data);
     }
 
     int32_t count = 0;
@@ -73,6 +75,10 @@ BenchCamera::BenchCamera(const std::string& serial, uint32_t width, uint32_t hei
         error_ = "BeginKXDeviceEx failed";
         handle_ = nullptr;
     }
+}
+
+BenchCamera::PageBlock::PageBlock(size_t size) : bytes(size + kPage) {
+    data = bytes.data() + (kPage - reinterpret_cast<uintptr_t>(bytes.data()) % kPage) % kPage;
 }
 
 BenchCamera::~BenchCamera() {
@@ -113,7 +119,7 @@ void BenchCamera::CopyFrames(int64_t count) {
     const size_t slots = ring_.size();
     size_t index = 0;
     for (int64_t i = 0; i < count; ++i) {
-        std::memcpy(ring_[index], frame_.data(), frameBytes_);
+        std::memcpy(ring_[index], frame_.data, frameBytes_);
         index = index + 1 == slots ? 0 : index + 1;
     }
 }

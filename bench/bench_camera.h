@@ -50,17 +50,27 @@ public:
     DeviceHandle handle() const { return handle_; }
     int32_t camera() const { return camera_; }
     uint32_t frameBytes() const { return frameBytes_; }
-    const std::vector<uint8_t>& frame() const { return frame_; }
+    const uint8_t* frame() const { return frame_.data; }
 
 private:
     static int32_t KX_API OnFrame(SnapInfo* info);
+
+    // A block whose usable bytes start on a page boundary, as the frames of
+    // the simulated camera and most applications' image buffers do. Some
+    // machines copy many times slower between badly placed addresses, so
+    // both sides of the comparison copy between page-aligned addresses.
+    struct PageBlock {
+        explicit PageBlock(size_t size);
+        std::vector<uint8_t> bytes;
+        uint8_t* data;
+    };
 
     std::string error_;
     int32_t camera_ = 0;
     DeviceHandle handle_ = nullptr;
     uint32_t frameBytes_ = 0;
-    std::vector<uint8_t> frame_;
-    std::vector<std::vector<uint8_t>> storage_;
+    PageBlock frame_{0};
+    std::vector<PageBlock> storage_;
     std::vector<void*> ring_;
     std::atomic<int64_t> frames_{0};
     bool started_ = false;

@@ -24,7 +24,7 @@ void DriverFrameCallback(benchmark::State& state) {
         state.SkipWithError(camera.error().c_str());
         return;
     }
-    UsbFrameRecord record{camera.handle(), STATUS_OK, camera.frame().data(), camera.frameBytes()};
+    UsbFrameRecord record{camera.handle(), STATUS_OK, camera.frame(), camera.frameBytes()};
     for (auto _ : state) kx::CCameraDevice::OnUsbFrame(&record);
     state.SetItemsProcessed(state.iterations());
 }

@@ -39,9 +39,10 @@ void EightCamerasAgainstEightCopyThreads(benchmark::State& state) {
     }
     for (auto& c : cameras) c->WaitForFrames(8);
 
+    std::vector<int64_t> first(kCameras);
+    std::vector<int64_t> frames(kCameras);
     ArmAllocationCounter();
-    std::vector<int64_t> first;
-    for (auto& c : cameras) first.push_back(c->Frames());
+    for (int i = 0; i < kCameras; ++i) first[i] = cameras[i]->Frames();
     int64_t target = TotalFrames(cameras);
     const Clock::time_point t0 = Clock::now();
     for (auto _ : state) {
@@ -49,8 +50,7 @@ void EightCamerasAgainstEightCopyThreads(benchmark::State& state) {
         while (TotalFrames(cameras) < target) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     const Clock::time_point t1 = Clock::now();
-    std::vector<int64_t> frames;
-    for (int i = 0; i < kCameras; ++i) frames.push_back(cameras[i]->Frames() - first[i]);
+    for (int i = 0; i < kCameras; ++i) frames[i] = cameras[i]->Frames() - first[i];
     const int64_t allocations = DisarmAllocationCounter();
     for (auto& c : cameras) c->Stop();
 

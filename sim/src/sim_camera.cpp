@@ -225,13 +225,23 @@ void SimCamera::FailNext(int32_t status) {
 }
 
 void SimCamera::SetReplayFrame(const void* data, uint32_t length) {
+    // The frame starts on a page boundary, as a USB stack's transfer buffers
+    // do: what a copy out of it costs then does not hang on where the heap
+    // happened to put it (some machines copy many times slower between
+    // badly placed addresses).
+    constexpr size_t kPage = 4096;
     std::shared_ptr<const Bytes> frame;
+    size_t offset = 0;
     if (length != 0) {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        frame = std::make_shared<const Bytes>(bytes, bytes + length);
+        auto storage = std::make_shared<Bytes>(length + kPage);
+        offset = (kPage - reinterpret_cast<uintptr_t>(storage->data()) % kPage) % kPage;
+        std::memcpy(storage->data() + offset, data, length);
+        frame = std::move(storage);
     }
     std::lock_guard<std::mutex> guard(mutex_);
     replay_ = std::move(frame);
+    replayOffset_ = offset;
+    replayLength_ = length;
 }
 
 int32_t SimCamera::DeliverFrame(int32_t status, const void* data, uint32_t length) {
@@ -372,7 +382,7 @@ void SimCamera::DeliverGenerated(std::unique_lock<std::mutex>& lock, DeliverySes
     if (replay_ != nullptr) {
         // The copy keeps the bytes alive while a new replay frame is set.
         std::shared_ptr<const Bytes> replay = replay_;
-        Call(lock, s, STATUS_OK, replay->data(), static_cast<uint32_t>(replay->size()));
+        Call(lock, s, STATUS_OK, replay->data() + replayOffset_, replayLength_);
         return;
     }
     const uint32_t size = FrameSizeLocked();

@@ -137,6 +137,8 @@ private:
     int32_t failEveryStatus_ = 0;
     int32_t failNextStatus_ = 0;
     std::shared_ptr<const Bytes> replay_;
+    size_t replayOffset_ = 0;    // where the frame starts in *replay_: on a page boundary
+    uint32_t replayLength_ = 0;
     uint64_t sequence_ = 0;
     int64_t delivered_ = 0;
 };
