@@ -35,7 +35,7 @@ namespace {
 
 // Identification blocks (KXGetDeviceInfo types) that may carry the serial
 // number, in the order they are tried.
-const uint32_t kSerialBlockTypes[] = {10, 7, 9, 12, 13, 3};
+const uint32_t kSerialBlockTypes[] = {3, 10, 7, 9, 12, 13};
 
 std::vector<std::string> SerialCandidates(DeviceHandle handle) {
     std::vector<std::string> candidates;
