@@ -176,6 +176,14 @@ json GetSnapSpeed(const Camera& c) {
         if (value == static_cast<int16_t>(*halves & 0xFFFF)) result["speed"] = "normal";
         else if (value == static_cast<int16_t>(*halves >> 16)) result["speed"] = "high";
     }
+    // The driver sets high speed as 3 on cameras of type 74 and 75.
+    if (!result.contains("speed") && value == 3) {
+        std::vector<uint8_t> type = c.DeviceInfo(0);
+        int32_t code = type.size() >= 4 ? static_cast<int32_t>(type[0] | type[1] << 8 | type[2] << 16 |
+                                                                static_cast<uint32_t>(type[3]) << 24)
+                                        : 0;
+        if (code == 74 || code == 75) result["speed"] = "high";
+    }
     return result;
 }
 
