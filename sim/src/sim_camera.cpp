@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "frame_format.h"
 #include "models/model_registers.h"
@@ -303,7 +304,10 @@ void SimCamera::DeliveryLoop(std::shared_ptr<DeliverySession> session) {
     DeliverySession& s = *session;
     while (!s.stopping) {
         Clock::time_point wakeAt;
-        switch (PickNext(s, Clock::now(), &wakeAt)) {
+        // The clock is read only when a frame rate paces the frames: on some
+        // machines reading it costs more than handing over a small frame.
+        const Clock::time_point now = frameRate_ > 0 ? Clock::now() : Clock::time_point{};
+        switch (PickNext(s, now, &wakeAt)) {
             case Next::Wait:
                 wake_.wait(lock);
                 break;
@@ -387,10 +391,20 @@ void SimCamera::DeliverGenerated(std::unique_lock<std::mutex>& lock, DeliverySes
     }
     const uint32_t size = FrameSizeLocked();
     lock.unlock();
-    if (frame.size() < size) frame.resize(size);
-    RenderFrame(seq, frame.data(), size);
+    bool made = true;
+    try {
+        if (frame.size() < size) frame.resize(size);
+    } catch (const std::bad_alloc&) {
+        // A window set to an absurd size: the camera reports the frame lost.
+        made = false;
+    }
+    if (made) RenderFrame(seq, frame.data(), size);
     lock.lock();
-    Call(lock, s, STATUS_OK, frame.data(), size);
+    if (made) {
+        Call(lock, s, STATUS_OK, frame.data(), size);
+    } else {
+        Call(lock, s, STATUS_NOT_ENOUGH_SYSTEM_MEMORY, nullptr, 0);
+    }
 }
 
 void SimCamera::Call(std::unique_lock<std::mutex>& lock, DeliverySession& s, int32_t status, const void* data,
