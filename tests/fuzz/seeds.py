@@ -134,6 +134,29 @@ def pixel_format():
     yield "layout-read-fails", value(0x0110002F) + FAILING + value(0xFFFFFFFF) + value(0xFFFFFFFF) + value(1) + tail
 
 
+def hostile_camera():
+    # model, register edits, faults, then the values of the exports (zeros
+    # where the seed ends).
+    yield "mono-as-built", b"\x00\x00\x00" + bytes(range(64))
+    yield "color-as-built", b"\x01\x00\x00" + bytes(range(64))
+    yield "blank", b"\x02\x00\x00"
+    # Every 7th read fails from the 20th on; a write to 0x404 fails once.
+    faults = b"\x02" + b"\x01\x00" + b"\x00" + bytes([20]) + b"\x00" + b"\x02\x01\x80" + struct.pack("<I", 0x404) + b"\x00\x00\x01"
+    yield "faults", b"\x00\x00" + faults + bytes(range(64))
+    # Tables replaced: a ragged resolution table, an empty snap-mode table,
+    # an information table of 9 bytes.
+    edits = bytes([3])
+    edits += b"\x80" + struct.pack("<I", 0x5060) + b"\x03" + bytes([13]) + bytes(13)
+    edits += b"\x80" + struct.pack("<I", 0x5064) + b"\x03" + bytes([0])
+    edits += b"\x80" + struct.pack("<I", 0x2130) + b"\x03" + bytes([9]) + struct.pack("<I", 9) + b"\x01\x00\x01\x00\x41"
+    yield "odd-tables", b"\x00" + edits + b"\x00" + bytes(range(64))
+    # Texts that fill their areas without a terminating zero.
+    edits = bytes([2])
+    edits += b"\x80" + struct.pack("<I", 0x90) + b"\x03" + bytes([20]) + b"9" * 20
+    edits += b"\x80" + struct.pack("<I", 0x104) + b"\x03" + bytes([48]) + b"V" * 48
+    yield "full-texts", b"\x01" + edits + b"\x00" + bytes(range(64))
+
+
 TARGETS = {
     "descriptor_tags": descriptor_tags,
     "enumeration": enumeration,
@@ -141,6 +164,7 @@ TARGETS = {
     "info_table": info_table,
     "device_info_blocks": device_info_blocks,
     "pixel_format": pixel_format,
+    "hostile_camera": hostile_camera,
 }
 
 
