@@ -121,6 +121,24 @@ TEST_F(GeometryTest, OutputWindowChecksInOrderAndWritesNothingOnRefusal) {
     }
 }
 
+TEST_F(GeometryTest, WindowEdgeTestDoesNotWrapOnAHugeResolution) {
+    // A camera may list a width near 2^32; an offset and width that each pass
+    // their own check must still not wrap their sum back inside the image.
+    PlugAndOpen("mono");  // a fresh device and camera, for a table of its own
+    ASSERT_NE(nullptr, handle);
+    for (uint32_t reg : {0x10000u, 0x10004u, 0x10008u, 0x1000Cu}) Set(reg, 1);
+    Set(0x240, 8);
+    Set(0x244, 4);
+    Set(0x248, 8);
+    Set(0x24C, 4);
+    SetBytes(0x5060, ResolutionTable({{1, 0, 0, 0, 0xFFFFFFF0u, 480}}));
+    ASSERT_EQ(STATUS_OK, KXSetResolution(handle, 0));
+    ClearTrace();
+    EXPECT_EQ(STATUS_PARAMETER_OUT_OF_BOUND, KXSetOutputWindow(handle, 0xFFFFFFE0u, 0, 0x40, 480));
+    EXPECT_TRUE(TraceOf("write").empty());
+    EXPECT_EQ(STATUS_OK, KXSetOutputWindow(handle, 0xFFFFFFE0u, 0, 0x10, 480));
+}
+
 TEST_F(GeometryTest, OutputWindowWritesOffsetsThenSize) {
     ASSERT_EQ(STATUS_OK, KXSetResolution(handle, 0));
     ClearTrace();
