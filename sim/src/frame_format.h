@@ -14,6 +14,10 @@ namespace qmsim {
 // Bits per pixel of a PFNC pixel format code (bits 16 to 23).
 inline uint32_t BitsPerPixel(uint32_t pfnc) { return (pfnc >> 16) & 0xFF; }
 
+// Largest frame the camera makes; a window beyond it (only a test sets one)
+// gives lost frames rather than gigabytes of pattern.
+constexpr uint32_t kMaxFrameBytes = 256u << 20;
+
 // ceil(width * height * bpp / 8), saturated to 32 bits.
 uint32_t FrameBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
 

@@ -391,13 +391,13 @@ void SimCamera::DeliverGenerated(std::unique_lock<std::mutex>& lock, DeliverySes
     }
     const uint32_t size = FrameSizeLocked();
     lock.unlock();
-    bool made = true;
+    bool made = size <= kMaxFrameBytes;
     try {
-        if (frame.size() < size) frame.resize(size);
+        if (made && frame.size() < size) frame.resize(size);
     } catch (const std::bad_alloc&) {
-        // A window set to an absurd size: the camera reports the frame lost.
         made = false;
     }
+    // A window set to an absurd size: the camera reports the frame lost.
     if (made) RenderFrame(seq, frame.data(), size);
     lock.lock();
     if (made) {

@@ -141,9 +141,14 @@ TEST_F(SimDeliveryTest, FailedFramesAndUnplugWhileStreaming) {
     ASSERT_TRUE(frames.WaitFor(5));
     ASSERT_EQ(STATUS_OK, Write32(h, kSoftwareTrigger, 0));
     ASSERT_TRUE(frames.WaitFor(6));
+    // A window no camera could fill: the frame is lost, the process lives.
+    ASSERT_EQ(0, qmsim_set_register_u32(camera, 0x218, 0x10000));
+    ASSERT_EQ(0, qmsim_set_register_u32(camera, 0x21C, 0x10000));
+    ASSERT_EQ(STATUS_OK, Write32(h, kSoftwareTrigger, 0));
+    ASSERT_TRUE(frames.WaitFor(7));
 
     ASSERT_EQ(0, qmsim_unplug(camera));
-    ASSERT_TRUE(frames.WaitFor(7));
+    ASSERT_TRUE(frames.WaitFor(8));
     EXPECT_EQ(STATUS_HW_IO_ERROR, qmsim_external_trigger(camera));
     EXPECT_EQ(STATUS_HW_IO_ERROR, Write32(h, kSoftwareTrigger, 0));
     ASSERT_EQ(STATUS_OK, QmClose(h)) << "the handle of an unplugged camera still closes";
@@ -156,9 +161,10 @@ TEST_F(SimDeliveryTest, FailedFramesAndUnplugWhileStreaming) {
                                 STATUS_HW_IO_TIMEOUT,
                                 STATUS_HW_ACCESS_ERROR,
                                 STATUS_OK,
+                                STATUS_NOT_ENOUGH_SYSTEM_MEMORY,
                                 STATUS_HW_IO_ERROR};
-    ASSERT_EQ(7u, seen.size()) << "one failed frame for the unplug, then nothing";
-    for (std::size_t i = 0; i < 7; ++i) {
+    ASSERT_EQ(8u, seen.size()) << "one failed frame for the unplug, then nothing";
+    for (std::size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(expected[i], seen[i].status);
         if (seen[i].status != STATUS_OK) EXPECT_EQ(0u, seen[i].length);
