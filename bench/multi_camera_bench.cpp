@@ -32,45 +32,60 @@ void EightCamerasAgainstEightCopyThreads(benchmark::State& state) {
     std::vector<std::unique_ptr<BenchCamera>> cameras;
     for (int i = 0; i < kCameras; ++i) {
         cameras.push_back(std::make_unique<BenchCamera>("bench-multi-" + std::to_string(i), 1920, 1080, kMono8, 6));
-        if (!cameras.back()->Start()) {
+        if (!cameras.back()->ok()) {
             state.SkipWithError(cameras.back()->error().c_str());
             return;
         }
     }
-    for (auto& c : cameras) c->WaitForFrames(8);
 
+    // As in the single-camera benchmark, streaming and copying alternate.
     std::vector<int64_t> first(kCameras);
     std::vector<int64_t> frames(kCameras);
-    ArmAllocationCounter();
-    for (int i = 0; i < kCameras; ++i) first[i] = cameras[i]->Frames();
-    int64_t target = TotalFrames(cameras);
-    const Clock::time_point t0 = Clock::now();
-    for (auto _ : state) {
-        target += kFramesPerIteration * kCameras;
-        while (TotalFrames(cameras) < target) std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-    const Clock::time_point t1 = Clock::now();
-    for (int i = 0; i < kCameras; ++i) frames[i] = cameras[i]->Frames() - first[i];
-    const int64_t allocations = DisarmAllocationCounter();
-    for (auto& c : cameras) c->Stop();
-
-    std::atomic<bool> go{false};
-    std::vector<std::thread> copiers;
-    for (int i = 0; i < kCameras; ++i) {
-        copiers.emplace_back([&, i] {
-            while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-            cameras[i]->CopyFrames(frames[i]);
-        });
-    }
-    const Clock::time_point c0 = Clock::now();
-    go.store(true, std::memory_order_release);
-    for (auto& t : copiers) t.join();
-    const Clock::time_point c1 = Clock::now();
-
     double bytes = 0;
-    for (int i = 0; i < kCameras; ++i) bytes += static_cast<double>(frames[i]) * cameras[i]->frameBytes();
-    const double driverSeconds = std::chrono::duration<double>(t1 - t0).count();
-    const double copySeconds = std::chrono::duration<double>(c1 - c0).count();
+    int64_t allocations = 0;
+    Clock::duration driverTime{};
+    Clock::duration copyTime{};
+    for (auto _ : state) {
+        for (auto& c : cameras) {
+            if (!c->Start()) {
+                state.SkipWithError(c->error().c_str());
+                return;
+            }
+        }
+        for (auto& c : cameras) c->WaitForFrames(c->Frames() + 2);
+        ArmAllocationCounter();
+        for (int i = 0; i < kCameras; ++i) first[i] = cameras[i]->Frames();
+        const int64_t target = TotalFrames(cameras) + kFramesPerIteration * kCameras;
+        const Clock::time_point t0 = Clock::now();
+        while (TotalFrames(cameras) < target) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const Clock::time_point t1 = Clock::now();
+        for (int i = 0; i < kCameras; ++i) frames[i] = cameras[i]->Frames() - first[i];
+        allocations += DisarmAllocationCounter();
+        for (auto& c : cameras) c->Stop();
+
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> copiers;
+        for (int i = 0; i < kCameras; ++i) {
+            copiers.emplace_back([&, i] {
+                ready.fetch_add(1);
+                while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+                cameras[i]->CopyFrames(frames[i]);
+            });
+        }
+        while (ready.load() < kCameras) std::this_thread::yield();
+        const Clock::time_point c0 = Clock::now();
+        go.store(true, std::memory_order_release);
+        for (auto& t : copiers) t.join();
+        const Clock::time_point c1 = Clock::now();
+
+        for (int i = 0; i < kCameras; ++i) bytes += static_cast<double>(frames[i]) * cameras[i]->frameBytes();
+        driverTime += t1 - t0;
+        copyTime += c1 - c0;
+    }
+
+    const double driverSeconds = std::chrono::duration<double>(driverTime).count();
+    const double copySeconds = std::chrono::duration<double>(copyTime).count();
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.counters["driver_GBps"] = bytes / driverSeconds / 1e9;
     state.counters["memcpy_GBps"] = bytes / copySeconds / 1e9;

@@ -27,34 +27,46 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 void StreamAgainstMemcpy(benchmark::State& state, uint32_t width, uint32_t height, uint32_t pfnc) {
     ResetSimulator();
     BenchCamera camera("bench-stream", width, height, pfnc, kRingSize);
-    if (!camera.Start()) {
+    if (!camera.ok()) {
         state.SkipWithError(camera.error().c_str());
         return;
     }
     const int64_t batch = std::max<int64_t>(1, std::min<int64_t>(kBytesPerIteration / camera.frameBytes(), 1 << 20));
-    camera.WaitForFrames(camera.Frames() + std::min<int64_t>(batch, 64));  // warm up
 
-    ArmAllocationCounter();
-    const int64_t first = camera.Frames();
-    int64_t target = first;
-    const Clock::time_point t0 = Clock::now();
+    // Each iteration streams a batch, stops, then copies as many frames: the
+    // two sides alternate, so a change in the machine's load hits both.
+    int64_t frames = 0;
+    int64_t allocations = 0;
+    Clock::duration driverTime{};
+    Clock::duration copyTime{};
     for (auto _ : state) {
-        target += batch;
-        camera.WaitForFrames(target);
-    }
-    const Clock::time_point t1 = Clock::now();
-    const int64_t frames = camera.Frames() - first;
-    const int64_t allocations = DisarmAllocationCounter();
-    camera.Stop();
+        if (!camera.Start()) {
+            state.SkipWithError(camera.error().c_str());
+            return;
+        }
+        camera.WaitForFrames(camera.Frames() + 2);  // the stream is running
+        ArmAllocationCounter();
+        const int64_t first = camera.Frames();
+        const Clock::time_point t0 = Clock::now();
+        camera.WaitForFrames(first + batch);
+        const Clock::time_point t1 = Clock::now();
+        const int64_t streamed = camera.Frames() - first;
+        allocations += DisarmAllocationCounter();
+        camera.Stop();
 
-    const Clock::time_point c0 = Clock::now();
-    camera.CopyFrames(frames);
-    benchmark::ClobberMemory();
-    const Clock::time_point c1 = Clock::now();
+        const Clock::time_point c0 = Clock::now();
+        camera.CopyFrames(streamed);
+        benchmark::ClobberMemory();
+        const Clock::time_point c1 = Clock::now();
+
+        frames += streamed;
+        driverTime += t1 - t0;
+        copyTime += c1 - c0;
+    }
 
     const double bytes = static_cast<double>(frames) * camera.frameBytes();
-    const double driverSeconds = Seconds(t1 - t0);
-    const double copySeconds = Seconds(c1 - c0);
+    const double driverSeconds = Seconds(driverTime);
+    const double copySeconds = Seconds(copyTime);
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.counters["frame_bytes"] = camera.frameBytes();
     state.counters["driver_GBps"] = bytes / driverSeconds / 1e9;
