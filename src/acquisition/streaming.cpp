@@ -32,6 +32,10 @@
 //    application code and takes no lock, so StartSnap may wait for it while
 //    holding `lock`. ringIndex and ringCount are written only while
 //    ringSlots is withdrawn, or by the delivery that holds the span.
+//  - A frame that finds no ring (none built yet, a StartSnap refused its
+//    buffers, or a snapshot sealed its ring) only has its status recorded:
+//    nothing is copied, the ring does not move, the application is not
+//    called.
 //  - "No callback after CloseSnap returned": OnUsbFrame counts itself in
 //    deliveriesInFlight before it reads snapCallback; CloseSnap clears
 //    snapCallback before it reads the count (seq_cst on both sides), so
