@@ -34,6 +34,11 @@ constexpr uint32_t kFrameBytes = 256;
 constexpr std::size_t kGuard = 32;
 constexpr uint8_t kGuardByte = 0xEE;
 constexpr int kRing = 3;
+// The simulated camera free-runs unless its snap mode register selects a
+// trigger.
+constexpr uint32_t kRegSnapMode = 0x400;
+constexpr uint32_t kSoftwareTrigger = 1;
+constexpr uint32_t kExternalTrigger = 2;
 constexpr uint32_t kScratch = 512;
 // The information table's size register drives one allocation of that size.
 constexpr uint32_t kInfoTableSize = 0x2134;
@@ -259,9 +264,19 @@ void Stream(DeviceHandle h, Ring& ring) {
     KXFUZZ_CHECK(ring.GuardsIntact());
 }
 
-// The snapshot waits until its frames came or one failed: a helper hands it
-// good frames, then failed ones, until it returned.
+// The snapshot waits until its frames came or one failed. A free-running
+// camera delivers them by itself; one that waits for a trigger (its snap mode
+// register may have been rewritten on the way here) gets them from a helper
+// that hands it good frames, then failed ones, until the snapshot returned.
 void Snapshot(DeviceHandle h, int32_t camera, Ring& ring) {
+    const uint32_t mode = qmsim_get_register_u32(camera, kRegSnapMode);
+    if (mode != kSoftwareTrigger && mode != kExternalTrigger) {
+        Check(KXSnapShot(h, ring.pointers, 2));
+        Check(KXStopSnap(h));
+        Check(KXCloseSnap(h));
+        KXFUZZ_CHECK(ring.GuardsIntact());
+        return;
+    }
     std::atomic<bool> done{false};
     std::thread helper([&] {
         std::vector<uint8_t> frame(kFrameBytes, 0x3C);
