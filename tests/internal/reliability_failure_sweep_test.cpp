@@ -163,6 +163,8 @@ struct IgnoredFailure {
     const char* why;
 };
 const IgnoredFailure kIgnoredFailures[] = {
+    // A failed enumeration leaves the cache empty: zero cameras, STATUS_OK.
+    {"KXGetDeviceTotal", "enumerate", 0, "reports 0 cameras"},
     // Construction reports nothing: a start-up read that fails leaves its field as it was.
     {"open", "read", 0x1005C, "start-up exposure: implemented register"},
     {"open", "read", 0x458, "start-up exposure value"},
@@ -337,6 +339,26 @@ std::vector<Scenario> Scenarios() {
     add({"open by index", kStartup, nullptr, OpenByIndex, {STATUS_NO_DEVICE_FOUND}, true, true, false,
          {STATUS_NO_DEVICE_FOUND}});
     add({"open by index, cached", kStartup, nullptr, OpenByIndex, {}, true, false});
+    // A failed enumeration, or one that ran out of memory, counts no camera.
+    add({"KXGetDeviceTotal", kStartup, nullptr,
+         [](Bench& b) {
+             int32_t count = -1;
+             StatusCode rc = KXGetDeviceTotal(&count);
+             if (rc == STATUS_OK && count != 0 && count != 1) b.violations.push_back("impossible camera count");
+             return rc;
+         },
+         {}, true, false, false, {STATUS_OK}});
+    add({"KXGetTypeFromIndex", kStartup, nullptr,
+         [](Bench& b) {
+             int32_t type = static_cast<int32_t>(kCanary32);
+             int32_t index = static_cast<int32_t>(kCanary32);
+             StatusCode rc = KXGetTypeFromIndex(1, &type, &index);
+             b.Untouched(rc, type == static_cast<int32_t>(kCanary32) && index == static_cast<int32_t>(kCanary32),
+                         "type or index");
+             if (rc == STATUS_OK && (type != 74 || index != 1)) b.violations.push_back("wrong type or index");
+             return rc;
+         },
+         {STATUS_NO_DEVICE_FOUND}, true, true, false, {STATUS_NO_DEVICE_FOUND}});
     add({"EndKXDevice", kStartup, nullptr, [](Bench& b) {
              StatusCode rc = EndKXDevice(b.handle);
              if (rc == STATUS_OK) b.handle = nullptr;
