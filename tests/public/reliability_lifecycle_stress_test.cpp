@@ -154,7 +154,17 @@ struct Worker {
     Violations* violations = nullptr;
 };
 
+// The violations of the running stress test, for a callback that cannot
+// reach its worker.
+std::atomic<Violations*> g_violations{nullptr};
+
 int32_t KX_API WorkerFrame(SnapInfo* info) {
+    if (info->context == nullptr) {
+        // The context the worker gave KXOpenSnap, lost to a close running on
+        // another thread.
+        if (Violations* v = g_violations.load()) v->Add("callback with a null context");
+        return 0;
+    }
     Worker& w = *static_cast<Worker*>(info->context);
     if (w.channelClosed.load(std::memory_order_seq_cst)) {
         w.violations->Add(w.serial + ": callback after KXCloseSnap or EndKXDevice returned");
@@ -234,6 +244,7 @@ TEST_F(LifecycleStress, ThreadsRaceTheLifecycleWhileCamerasComeAndGo) {
     const int cycles = StressCycles();
     Watchdog watchdog("the lifecycle stress test", std::chrono::seconds(120 + cycles / 5));
     Violations violations;
+    g_violations = &violations;
 
     Worker workers[kWorkers];
     for (int i = 0; i < kWorkers; ++i) {
@@ -299,6 +310,7 @@ TEST_F(LifecycleStress, ThreadsRaceTheLifecycleWhileCamerasComeAndGo) {
     enumerator.join();
     unplugger.join();
 
+    g_violations = nullptr;
     violations.Report();
     EXPECT_GE(completed.load(), cycles);
     EXPECT_GT(lookups.load(), 0);
