@@ -657,7 +657,9 @@ protected:
         qmsim_clear_faults();
         ASSERT_EQ(0, qmsim_clear());
         int32_t count = -1;
-        if (scenario.emptyCache) ASSERT_EQ(STATUS_OK, KXGetDeviceTotal(&count));
+        if (scenario.emptyCache) {
+            ASSERT_EQ(STATUS_OK, KXGetDeviceTotal(&count));
+        }
         const std::string text = std::string("<TYPE>74</TYPE><SN>") + kSerial + "</SN><INDEX>0</INDEX>";
         bench = Bench();
         bench.camera = qmsim_plug("blank", text.c_str());
@@ -666,9 +668,15 @@ protected:
             ASSERT_EQ(0, qmsim_set_register_u32(bench.camera, address, value));
         }
         if (scenario.setup) scenario.setup(bench.camera);
-        if (scenario.streams) ASSERT_EQ(0, qmsim_set_frame_rate(bench.camera, 2000));
-        if (!scenario.emptyCache) ASSERT_EQ(STATUS_OK, KXGetDeviceTotal(&count));
-        if (!scenario.opens) ASSERT_EQ(STATUS_OK, BeginKXDeviceEx(kSerial, &bench.handle));
+        if (scenario.streams) {
+            ASSERT_EQ(0, qmsim_set_frame_rate(bench.camera, 2000));
+        }
+        if (!scenario.emptyCache) {
+            ASSERT_EQ(STATUS_OK, KXGetDeviceTotal(&count));
+        }
+        if (!scenario.opens) {
+            ASSERT_EQ(STATUS_OK, BeginKXDeviceEx(kSerial, &bench.handle));
+        }
         qmsim_trace_clear();
     }
 
