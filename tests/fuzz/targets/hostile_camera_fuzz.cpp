@@ -40,9 +40,19 @@ constexpr uint32_t kRegSnapMode = 0x400;
 constexpr uint32_t kSoftwareTrigger = 1;
 constexpr uint32_t kExternalTrigger = 2;
 constexpr uint32_t kScratch = 512;
-// The information table's size register drives one allocation of that size.
-constexpr uint32_t kInfoTableSize = 0x2134;
-constexpr uint32_t kLargestInfoTable = 0x10000;
+// Registers whose value sizes an allocation: the driver's buffer for the
+// information table (0x2134) and the simulator's memory behind the memory
+// window (0x2068). A camera that asks for gigabytes is not what this target
+// looks at.
+constexpr uint32_t kSizingRegisters[] = {0x2134, 0x2068};
+constexpr uint32_t kLargestSize = 0x10000;
+
+bool IsSizingRegister(uint32_t address) {
+    for (uint32_t sizing : kSizingRegisters) {
+        if (address == sizing) return true;
+    }
+    return false;
+}
 
 // Register ranges the driver reaches, first and last address, step 4.
 constexpr uint32_t kRanges[][2] = {
@@ -91,11 +101,11 @@ void EditRegisters(FuzzInput& in, int32_t camera) {
             qmsim_remove_register(camera, address);
         } else if (kind == 1 || kind == 2) {
             uint32_t value = in.U32();
-            if (address == kInfoTableSize) value %= kLargestInfoTable + 1;
+            if (IsSizingRegister(address)) value %= kLargestSize + 1;
             qmsim_set_register_u32(camera, address, value);
         } else {
             std::vector<uint8_t> bytes = in.Bytes(in.U8());
-            if (address == kInfoTableSize) bytes.resize(std::min<std::size_t>(bytes.size(), 2));
+            if (IsSizingRegister(address)) bytes.resize(std::min<std::size_t>(bytes.size(), 2));
             qmsim_set_register(camera, address, bytes.data(), static_cast<uint32_t>(bytes.size()));
         }
     }
