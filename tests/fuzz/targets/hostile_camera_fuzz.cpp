@@ -222,7 +222,9 @@ void Parameters(FuzzInput& in, DeviceHandle h, int32_t camera) {
     Check(KXSetADParam(h, in.U32(), scratch.data(), in.U8()));
     Check(KXSetBufferSize(h, in.U32() % 40));
     Check(KXPeriDeviceControl(h, in.U32(), in.I32()));
-    Check(KXSetFunction(h, PickAddress(in), scratch.data(), in.U8()));
+    // Raw writes reach any register, the sizing ones excepted (see above).
+    const uint32_t raw = PickAddress(in);
+    if (!IsSizingRegister(raw)) Check(KXSetFunction(h, raw, scratch.data(), in.U8()));
     Check(KXTriggerShot(h));
 }
 
