@@ -34,6 +34,7 @@ SimControl Load() {
     Bind(sim.isOpen, "qmsim_is_open");
     Bind(sim.externalTrigger, "qmsim_external_trigger");
     Bind(sim.getRegisterU32, "qmsim_get_register_u32");
+    Bind(sim.traceClear, "qmsim_trace_clear");
     return sim;
 }
 

@@ -19,6 +19,7 @@ struct SimControl {
     decltype(&qmsim_is_open) isOpen = nullptr;
     decltype(&qmsim_external_trigger) externalTrigger = nullptr;
     decltype(&qmsim_get_register_u32) getRegisterU32 = nullptr;
+    decltype(&qmsim_trace_clear) traceClear = nullptr;
 
     bool available() const { return cameraCount != nullptr && unplug != nullptr && replug != nullptr; }
 };

@@ -105,6 +105,10 @@ void AddSoakCommand(CLI::App& app) {
                 totals.Fail(e.what());
             }
             ++totals.cycles;
+            // The simulated camera keeps every transfer in its in-memory
+            // trace until cleared; without this the growth figures would
+            // measure the trace, not the driver.
+            if (Sim().traceClear != nullptr) Sim().traceClear();
             if (!opt->json && std::chrono::steady_clock::now() - lastReport > std::chrono::seconds(10)) {
                 lastReport = std::chrono::steady_clock::now();
                 ProcessStats now = CurrentProcessStats();
