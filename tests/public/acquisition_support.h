@@ -18,6 +18,7 @@
 
 #include "kxcamdr.h"
 #include "qmsim/control.h"
+#include "sim_fixture.h"
 
 namespace kxtest {
 
@@ -181,6 +182,28 @@ inline int32_t LastFrameStatus(DeviceHandle handle) {
     EXPECT_EQ(STATUS_OK, KXCommand(handle, 0x100, &request, &size));
     return static_cast<int32_t>(result);
 }
+
+// A mono camera opened with 64 x 4 frames, which keep full-rate streaming
+// cheap; frameSize is the size of one of its frames.
+class SmallFrameCameraTest : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        PlugAndOpen("mono");
+        ASSERT_NE(nullptr, handle);
+        SetReg32(camera, kRegWindowWidth, 64);
+        SetReg32(camera, kRegWindowHeight, 4);
+        frameSize = qmsim_frame_size(camera);
+        ASSERT_GE(frameSize, 8u);
+    }
+
+    void FreeRun(double fps) {
+        SetReg32(camera, kRegSnapMode, kSnapModeFreeRun);
+        ASSERT_EQ(0, qmsim_set_frame_rate(camera, fps));
+    }
+
+    uint32_t frameSize = 0;
+};
 
 }  // namespace kxtest
 

@@ -14,23 +14,12 @@
 namespace kxtest {
 namespace {
 
-class SnapshotTest : public SimTest {
+class SnapshotTest : public SmallFrameCameraTest {
 protected:
     void SetUp() override {
-        SimTest::SetUp();
-        PlugAndOpen("mono");
-        ASSERT_NE(nullptr, handle);
-        SetReg32(camera, kRegWindowWidth, 64);
-        SetReg32(camera, kRegWindowHeight, 4);
-        frameSize = qmsim_frame_size(camera);
-        ASSERT_GE(frameSize, 8u);
+        SmallFrameCameraTest::SetUp();
         FreeRun(0);
         ClearTrace();
-    }
-
-    void FreeRun(double fps) {
-        SetReg32(camera, kRegSnapMode, kSnapModeFreeRun);
-        ASSERT_EQ(0, qmsim_set_frame_rate(camera, fps));
     }
 
     // KXSnapShot on a thread of its own, bounded: a hung snapshot is released
@@ -42,8 +31,6 @@ protected:
         const int32_t cam = camera;
         return RunBounded([=] { return KXSnapShot(h, array, count); }, [=] { qmsim_unplug(cam); });
     }
-
-    uint32_t frameSize = 0;
 };
 
 TEST_F(SnapshotTest, BadArgumentsAreRefusedBeforeTheCameraIsAsked) {

@@ -14,34 +14,21 @@
 namespace kxtest {
 namespace {
 
-class StreamingTest : public SimTest {
+class StreamingTest : public SmallFrameCameraTest {
 protected:
     void SetUp() override {
-        SimTest::SetUp();
-        PlugAndOpen("mono");
-        ASSERT_NE(nullptr, handle);
-        // Small frames keep full-rate streaming cheap.
-        SetReg32(camera, kRegWindowWidth, 64);
-        SetReg32(camera, kRegWindowHeight, 4);
-        frameSize = qmsim_frame_size(camera);
-        ASSERT_GE(frameSize, 8u);
+        SmallFrameCameraTest::SetUp();
         ClearTrace();
     }
 
     // Frames only when the test hands them over (qmsim_deliver_frame).
     void Quiet() { SetReg32(camera, kRegSnapMode, kSnapModeSoftware); }
-    void FreeRun(double fps) {
-        SetReg32(camera, kRegSnapMode, kSnapModeFreeRun);
-        ASSERT_EQ(0, qmsim_set_frame_rate(camera, fps));
-    }
     // Hands over the generated frame with sequence seq.
     void Deliver(uint64_t seq, int32_t status = STATUS_OK) {
         std::vector<uint8_t> frame(frameSize);
         ASSERT_EQ(static_cast<int32_t>(frameSize), qmsim_render_frame(camera, seq, frame.data(), frameSize));
         ASSERT_EQ(0, qmsim_deliver_frame(camera, status, frame.data(), frameSize));
     }
-
-    uint32_t frameSize = 0;
 };
 
 // --- The state table ---------------------------------------------------------
