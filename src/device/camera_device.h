@@ -152,6 +152,7 @@ private:
     StatusCode ReadNumberAfterV(void* buffer, int32_t* size);
     StatusCode ParameterPortTransfer(uint32_t target, uint32_t address, void* buffer, uint32_t bytes,
                                      bool write);
+    StatusCode WordPortTransfer(uint32_t target, uint32_t address, void* buffer, uint32_t count, bool write);
 
     StatusCode WriteOptionRegister(uint32_t maskAddress, uint32_t valueAddress, void* buffer, uint32_t* size);
     StatusCode PixelFormatCommand(int32_t code, void* buffer, uint32_t* size);

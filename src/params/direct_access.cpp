@@ -108,15 +108,19 @@ StatusCode CCameraDevice::ParameterPortTransfer(uint32_t target, uint32_t addres
     return write ? WriteRegister(kPortData, buffer, bytes) : ReadRegister(kPortData, buffer, bytes, nullptr);
 }
 
-StatusCode CCameraDevice::GetFPGAParam(uint32_t address, uint16_t* buffer, uint32_t count) {
+// The FPGA and I2C targets: 16-bit addresses and counts of 16-bit words.
+StatusCode CCameraDevice::WordPortTransfer(uint32_t target, uint32_t address, void* buffer, uint32_t count,
+                                           bool write) {
     if (buffer == nullptr || Low16(count) == 0) return STATUS_PARAMETER_INVALID;
-    return ParameterPortTransfer(kTargetFPGA, Low16(address), buffer, WordBytes(count), false);
+    return ParameterPortTransfer(target, Low16(address), buffer, WordBytes(count), write);
+}
+
+StatusCode CCameraDevice::GetFPGAParam(uint32_t address, uint16_t* buffer, uint32_t count) {
+    return WordPortTransfer(kTargetFPGA, address, buffer, count, false);
 }
 
 StatusCode CCameraDevice::SetFPGAParam(uint32_t address, const uint16_t* buffer, uint32_t count) {
-    if (buffer == nullptr || Low16(count) == 0) return STATUS_PARAMETER_INVALID;
-    return ParameterPortTransfer(kTargetFPGA, Low16(address), const_cast<uint16_t*>(buffer), WordBytes(count),
-                                 true);
+    return WordPortTransfer(kTargetFPGA, address, const_cast<uint16_t*>(buffer), count, true);
 }
 
 StatusCode CCameraDevice::SetADParam(uint32_t address, const void* buffer, uint32_t length) {
@@ -126,14 +130,11 @@ StatusCode CCameraDevice::SetADParam(uint32_t address, const void* buffer, uint3
 }
 
 StatusCode CCameraDevice::GetI2CParam(uint32_t address, uint16_t* buffer, uint32_t count) {
-    if (buffer == nullptr || Low16(count) == 0) return STATUS_PARAMETER_INVALID;
-    return ParameterPortTransfer(kTargetI2C, Low16(address), buffer, WordBytes(count), false);
+    return WordPortTransfer(kTargetI2C, address, buffer, count, false);
 }
 
 StatusCode CCameraDevice::SetI2CParam(uint32_t address, const uint16_t* buffer, uint32_t count) {
-    if (buffer == nullptr || Low16(count) == 0) return STATUS_PARAMETER_INVALID;
-    return ParameterPortTransfer(kTargetI2C, Low16(address), const_cast<uint16_t*>(buffer), WordBytes(count),
-                                 true);
+    return WordPortTransfer(kTargetI2C, address, const_cast<uint16_t*>(buffer), count, true);
 }
 
 StatusCode CCameraDevice::SetBufferSize(uint32_t code) {
