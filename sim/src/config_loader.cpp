@@ -105,7 +105,7 @@ Fault ParseFault(const json& entry, const std::string& where) {
 }
 
 CameraConfig ParseCamera(const json& entry, const std::string& where) {
-    OnlyKeys(entry, where, {"model", "descriptor", "registers", "absent", "faults", "frame_rate"});
+    OnlyKeys(entry, where, {"model", "descriptor", "registers", "absent", "faults", "frame_rate", "content"});
     CameraConfig camera;
     if (!entry.contains("model") || !entry["model"].is_string()) Refuse(where, "\"model\" (a string) is required");
     camera.model = entry["model"].get<std::string>();
@@ -146,6 +146,13 @@ CameraConfig ParseCamera(const json& entry, const std::string& where) {
         }
         camera.hasFrameRate = true;
         camera.frameRate = rate.get<double>();
+    }
+    if (entry.contains("content")) {
+        const json& content = entry["content"];
+        if (!content.is_string() || !ParseFrameContent(content.get<std::string>(), &camera.content)) {
+            Refuse(where + ".content", "must be \"ramp\"");
+        }
+        camera.hasContent = true;
     }
     return camera;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fault_table.h"
+#include "frame_format.h"
 #include "register_map.h"
 
 namespace qmsim {
@@ -29,6 +30,8 @@ struct CameraConfig {
     std::vector<std::pair<uint32_t, Bytes>> registers;  // stored over the model's own
     std::vector<uint32_t> absent;                       // removed after registers
     std::vector<Fault> faults;                          // camera filled in when plugged
+    bool hasContent = false;
+    FrameContent content = FrameContent::Ramp;
     bool hasFrameRate = false;
     double frameRate = 0;
 };

@@ -280,6 +280,16 @@ QMSIM_API int32_t qmsim_set_replay_frame(int32_t camera, const void* data, uint3
     });
 }
 
+QMSIM_API int32_t qmsim_set_frame_content(int32_t camera, const char* content) {
+    if (content == nullptr) return STATUS_PARAMETER_INVALID;
+    qmsim::FrameContent parsed;
+    if (!qmsim::ParseFrameContent(content, &parsed)) return STATUS_PARAMETER_INVALID;
+    return WithCamera(camera, [&](qmsim::SimCamera& c) {
+        c.SetFrameContent(parsed);
+        return int32_t{STATUS_OK};
+    });
+}
+
 QMSIM_API int32_t qmsim_deliver_frame(int32_t camera, int32_t status, const void* data, uint32_t length) {
     if (data == nullptr && length != 0) return STATUS_PARAMETER_INVALID;
     return WithCamera(camera, [&](qmsim::SimCamera& c) { return c.DeliverFrame(status, data, length); });

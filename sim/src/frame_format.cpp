@@ -9,6 +9,14 @@ uint32_t FrameBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
     return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
+bool ParseFrameContent(const std::string& name, FrameContent* content) {
+    if (name == "ramp") {
+        *content = FrameContent::Ramp;
+        return true;
+    }
+    return false;
+}
+
 void RenderFrame(uint64_t seq, uint8_t* data, uint32_t length) {
     uint32_t i = 0;
     for (; i < length && i < 8; ++i) data[i] = static_cast<uint8_t>(seq >> (8 * i));

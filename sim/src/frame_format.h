@@ -8,6 +8,7 @@
 #define QMSIM_FRAME_FORMAT_H
 
 #include <cstdint>
+#include <string>
 
 namespace qmsim {
 
@@ -20,6 +21,12 @@ constexpr uint32_t kMaxFrameBytes = 256u << 20;
 
 // ceil(width * height * bpp / 8), saturated to 32 bits.
 uint32_t FrameBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
+
+// What a camera's generated frames show.
+enum class FrameContent { Ramp };
+
+// False for a name that is no content.
+bool ParseFrameContent(const std::string& name, FrameContent* content);
 
 void RenderFrame(uint64_t seq, uint8_t* data, uint32_t length);
 uint64_t FrameSequence(const uint8_t* data, uint32_t length);

@@ -245,6 +245,11 @@ void SimCamera::SetReplayFrame(const void* data, uint32_t length) {
     replayLength_ = length;
 }
 
+void SimCamera::SetFrameContent(FrameContent content) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    content_ = content;
+}
+
 int32_t SimCamera::DeliverFrame(int32_t status, const void* data, uint32_t length) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (session_ == nullptr || session_->callback == nullptr) return STATUS_NOT_OPEN_SNAP;

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "frame_format.h"
 #include "register_map.h"
 #include "transport/usb_base.h"
 
@@ -84,6 +85,7 @@ public:
     void FailEvery(int32_t n, int32_t status);
     void FailNext(int32_t status);
     void SetReplayFrame(const void* data, uint32_t length);
+    void SetFrameContent(FrameContent content);
     // Waits (bounded) until the callback returned; STATUS_NOT_OPEN_SNAP
     // without an image channel.
     int32_t DeliverFrame(int32_t status, const void* data, uint32_t length);
@@ -136,6 +138,7 @@ private:
     int32_t failEvery_ = 0;
     int32_t failEveryStatus_ = 0;
     int32_t failNextStatus_ = 0;
+    FrameContent content_ = FrameContent::Ramp;
     std::shared_ptr<const Bytes> replay_;
     size_t replayOffset_ = 0;    // where the frame starts in *replay_: on a page boundary
     uint32_t replayLength_ = 0;

@@ -96,6 +96,7 @@ void Simulator::ApplyConfig(const std::vector<CameraConfig>& cameras) {
             config.hasDescriptor ? config.descriptor : DefaultDescriptorText(config.model, nextId_);
         const int32_t id = PlugLocked(config.model, descriptor, std::move(registers));
         if (config.hasFrameRate) cameras_.back()->SetFrameRate(config.frameRate);
+        if (config.hasContent) cameras_.back()->SetFrameContent(config.content);
         for (Fault fault : config.faults) {
             fault.camera = id;
             faults_.Add(std::move(fault));

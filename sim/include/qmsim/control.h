@@ -114,6 +114,11 @@ QMSIM_API int32_t qmsim_fail_next(int32_t camera, int32_t status);
 /* Replay mode: every frame carries these exact bytes (length 0 turns it off
  * and frames are generated from the camera's state again). */
 QMSIM_API int32_t qmsim_set_replay_frame(int32_t camera, const void *data, uint32_t length);
+/* What generated frames show: "ramp", the byte pattern that carries the
+ * frame's sequence number (see qmsim_render_frame), for tests that need to
+ * know which frame landed in which buffer. Returns STATUS_PARAMETER_INVALID
+ * for an unknown name. */
+QMSIM_API int32_t qmsim_set_frame_content(int32_t camera, const char *content);
 /* Hands one frame to the open image channel now, on the camera's delivery
  * thread, and returns after the driver's callback returned. Returns
  * STATUS_NOT_OPEN_SNAP when no image channel is open. */

@@ -138,6 +138,10 @@ public:
     void SetReplayFrame(const std::vector<uint8_t>& frame) const {
         Check(qmsim_set_replay_frame(id_, frame.data(), static_cast<uint32_t>(frame.size())), "qmsim_set_replay_frame");
     }
+    // "ramp": frames carry their sequence number (see qmsim_set_frame_content).
+    void SetFrameContent(const char* content) const {
+        Check(qmsim_set_frame_content(id_, content), "qmsim_set_frame_content");
+    }
     // Returns after the driver's callback returned.
     void Deliver(const std::vector<uint8_t>& frame, int32_t status = 0) const {
         Check(qmsim_deliver_frame(id_, status, frame.data(), static_cast<uint32_t>(frame.size())), "qmsim_deliver_frame");
