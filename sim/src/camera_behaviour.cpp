@@ -14,26 +14,36 @@ namespace {
 
 using WriteAction = void (SimCamera::*)();
 
+// wakes: the write changes what the delivery thread waits for (acquisition,
+// triggers, the trigger mode). Only those wake it: under Wine each wake is a
+// round trip to the Wine server, which made every settings call several
+// times slower than the register transfers themselves.
 struct WriteReaction {
     uint32_t address;
-    WriteAction action;
+    WriteAction action;  // null: nothing to do but wake
+    bool wakes;
 };
 
 }  // namespace
 
-void SimCamera::OnWrite(uint32_t address, const void* data, uint32_t length) {
+bool SimCamera::OnWrite(uint32_t address, const void* data, uint32_t length) {
     static const WriteReaction kReactions[] = {
-        {kRegAcquisitionStart, &SimCamera::StartAcquisition},
-        {kRegAcquisitionStop, &SimCamera::StopAcquisition},
-        {kRegSoftwareTrigger, &SimCamera::SoftwareTrigger},
-        {kRegPairAFirst, &SimCamera::ApplyResolutionSelection},
-        {kRegPairASecond, &SimCamera::ApplyResolutionSelection},
-        {kRegPairBFirst, &SimCamera::ApplyResolutionSelection},
-        {kRegPairBSecond, &SimCamera::ApplyResolutionSelection},
+        {kRegAcquisitionStart, &SimCamera::StartAcquisition, true},
+        {kRegAcquisitionStop, &SimCamera::StopAcquisition, true},
+        {kRegSoftwareTrigger, &SimCamera::SoftwareTrigger, true},
+        {kRegSnapMode, nullptr, true},
+        {kRegPairAFirst, &SimCamera::ApplyResolutionSelection, false},
+        {kRegPairASecond, &SimCamera::ApplyResolutionSelection, false},
+        {kRegPairBFirst, &SimCamera::ApplyResolutionSelection, false},
+        {kRegPairBSecond, &SimCamera::ApplyResolutionSelection, false},
     };
+    bool wake = false;
     for (const WriteReaction& r : kReactions) {
-        if (r.address == address) (this->*r.action)();
+        if (r.address != address) continue;
+        if (r.action != nullptr) (this->*r.action)();
+        wake = wake || r.wakes;
     }
+    return wake;
 }
 
 bool SimCamera::OnRead(uint32_t address, void* data, uint32_t length, uint32_t* returned, StatusCode* status) {

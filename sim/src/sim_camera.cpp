@@ -135,8 +135,7 @@ StatusCode SimCamera::Write(uintptr_t handle, uint32_t address, const void* data
             registers_.Set(address, data, length);
         }
     }
-    OnWrite(address, data, length);
-    wake_.notify_all();
+    if (OnWrite(address, data, length)) wake_.notify_all();
     return STATUS_OK;
 }
 

@@ -107,7 +107,8 @@ private:
     StatusCode CheckHandle(uintptr_t handle) const;
 
     // Model behaviour (camera_behaviour.cpp), called with mutex_ held.
-    void OnWrite(uint32_t address, const void* data, uint32_t length);
+    // True when the delivery thread must look again (acquisition, triggers).
+    bool OnWrite(uint32_t address, const void* data, uint32_t length);
     bool OnRead(uint32_t address, void* data, uint32_t length, uint32_t* returned, StatusCode* status);
     void StartAcquisition();
     void StopAcquisition();
