@@ -105,7 +105,7 @@ Fault ParseFault(const json& entry, const std::string& where) {
 }
 
 CameraConfig ParseCamera(const json& entry, const std::string& where) {
-    OnlyKeys(entry, where, {"model", "descriptor", "registers", "absent", "faults", "frame_rate", "content"});
+    OnlyKeys(entry, where, {"model", "descriptor", "registers", "absent", "faults", "frame_rate", "content", "image"});
     CameraConfig camera;
     if (!entry.contains("model") || !entry["model"].is_string()) Refuse(where, "\"model\" (a string) is required");
     camera.model = entry["model"].get<std::string>();
@@ -150,9 +150,18 @@ CameraConfig ParseCamera(const json& entry, const std::string& where) {
     if (entry.contains("content")) {
         const json& content = entry["content"];
         if (!content.is_string() || !ParseFrameContent(content.get<std::string>(), &camera.content)) {
-            Refuse(where + ".content", "must be \"ramp\"");
+            Refuse(where + ".content", "must be \"scene\", \"still\" or \"ramp\"");
         }
         camera.hasContent = true;
+    }
+    if (entry.contains("image")) {
+        const json& image = entry["image"];
+        if (!image.is_string()) Refuse(where + ".image", "must be the path of a PNG file or of a folder of them");
+        if (camera.hasContent) Refuse(where + ".image", "give either \"image\" or \"content\"");
+        std::string error;
+        if (!LoadImages(image.get<std::string>(), &camera.images, &error)) Refuse(where + ".image", error);
+        camera.hasContent = true;
+        camera.content = FrameContent::Image;
     }
     return camera;
 }

@@ -5,7 +5,7 @@
 //                 "absent": ["0x294"],
 //                 "faults": [{"op": "read", "address": "0x460", "status": -7,
 //                             "after": 0, "times": 1}],
-//                 "frame_rate": 30}]}
+//                 "frame_rate": 30, "content": "scene", "image": "a.png"}]}
 //
 // Parsing is all or nothing: a file with any fault in it gives no cameras
 // and a message naming the place.
@@ -20,6 +20,7 @@
 #include "fault_table.h"
 #include "frame_format.h"
 #include "register_map.h"
+#include "scene/image_file.h"
 
 namespace qmsim {
 
@@ -31,7 +32,8 @@ struct CameraConfig {
     std::vector<uint32_t> absent;                       // removed after registers
     std::vector<Fault> faults;                          // camera filled in when plugged
     bool hasContent = false;
-    FrameContent content = FrameContent::Ramp;
+    FrameContent content = FrameContent::Scene;
+    std::shared_ptr<const ImageSet> images;  // "image": read while parsing, so a bad file refuses the model file
     bool hasFrameRate = false;
     double frameRate = 0;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame_format.h"
+#include "scene/image_file.h"
 #include "qmsim/control.h"
 #include "simulator.h"
 
@@ -290,6 +291,20 @@ QMSIM_API int32_t qmsim_set_frame_content(int32_t camera, const char* content) {
     });
 }
 
+QMSIM_API int32_t qmsim_set_image_file(int32_t camera, const char* path) {
+    if (path == nullptr) return STATUS_PARAMETER_INVALID;
+    return WithCamera(camera, [&](qmsim::SimCamera& c) {
+        std::shared_ptr<const qmsim::ImageSet> images;
+        std::string error;
+        if (!qmsim::LoadImages(path, &images, &error)) {
+            Simulator::Instance().SetLastError(error);
+            return int32_t{STATUS_FILE_INVALID};
+        }
+        c.SetImages(std::move(images));
+        return int32_t{STATUS_OK};
+    });
+}
+
 QMSIM_API int32_t qmsim_deliver_frame(int32_t camera, int32_t status, const void* data, uint32_t length) {
     if (data == nullptr && length != 0) return STATUS_PARAMETER_INVALID;
     return WithCamera(camera, [&](qmsim::SimCamera& c) { return c.DeliverFrame(status, data, length); });
@@ -320,9 +335,8 @@ QMSIM_API uint32_t qmsim_frame_size(int32_t camera) {
 QMSIM_API int32_t qmsim_render_frame(int32_t camera, uint64_t seq, void* data, uint32_t capacity) {
     if (data == nullptr && capacity != 0) return STATUS_PARAMETER_INVALID;
     return WithCamera(camera, [&](qmsim::SimCamera& c) {
-        const uint32_t size = c.FrameSize();
-        qmsim::RenderFrame(seq, static_cast<uint8_t*>(data), std::min(size, capacity));
-        return static_cast<int32_t>(size);
+        const uint32_t size = c.RenderFrameFor(seq, static_cast<uint8_t*>(data), capacity);
+        return size > INT32_MAX ? int32_t{STATUS_NOT_ENOUGH_SYSTEM_MEMORY} : static_cast<int32_t>(size);
     });
 }
 

@@ -10,9 +10,15 @@ uint32_t FrameBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
 }
 
 bool ParseFrameContent(const std::string& name, FrameContent* content) {
-    if (name == "ramp") {
-        *content = FrameContent::Ramp;
-        return true;
+    static const struct {
+        const char* name;
+        FrameContent content;
+    } kNames[] = {{"scene", FrameContent::Scene}, {"still", FrameContent::Still}, {"ramp", FrameContent::Ramp}};
+    for (const auto& n : kNames) {
+        if (name == n.name) {
+            *content = n.content;
+            return true;
+        }
     }
     return false;
 }

@@ -1,9 +1,10 @@
 // frame_format.h - size and content of the frames a simulated camera makes.
 //
-// A generated frame carries its sequence number in its first 8 bytes
-// (little-endian; fewer when the frame is shorter), and after them the byte
-// pattern uint8(seq * 31 + i) for byte i, so any byte tells which frame
-// landed where.
+// By default a frame shows the scene (scene/test_scene.h) as the camera's
+// settings render it (scene/frame_renderer.h). The ramp, for tests that need
+// to know which frame landed where, carries the sequence number in its first
+// 8 bytes (little-endian; fewer when the frame is shorter), and after them
+// the byte pattern uint8(seq * 31 + i) for byte i.
 #ifndef QMSIM_FRAME_FORMAT_H
 #define QMSIM_FRAME_FORMAT_H
 
@@ -22,12 +23,14 @@ constexpr uint32_t kMaxFrameBytes = 256u << 20;
 // ceil(width * height * bpp / 8), saturated to 32 bits.
 uint32_t FrameBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
 
-// What a camera's generated frames show.
-enum class FrameContent { Ramp };
+// What a camera's generated frames show: the scene with its moving parts,
+// the scene without them (every frame the same), the ramp, image files.
+enum class FrameContent { Scene, Still, Ramp, Image };
 
-// False for a name that is no content.
+// "scene", "still" or "ramp" (images are set by path); false for any other.
 bool ParseFrameContent(const std::string& name, FrameContent* content);
 
+// The ramp.
 void RenderFrame(uint64_t seq, uint8_t* data, uint32_t length);
 uint64_t FrameSequence(const uint8_t* data, uint32_t length);
 

@@ -34,7 +34,13 @@ std::string SerialOf(const std::string& descriptorText) {
 }  // namespace
 
 SimCamera::SimCamera(int32_t id, std::string model, const std::string& descriptorText, RegisterMap registers)
-    : id_(id), model_(std::move(model)), registers_(std::move(registers)), frameRate_(kDefaultFrameRate) {
+    : id_(id),
+      model_(std::move(model)),
+      registers_(std::move(registers)),
+      frameRate_(kDefaultFrameRate),
+      renderer_(SerialOf(descriptorText)) {
+    RegisterMap builtin;
+    if (BuildModel(model_, &builtin)) referenceExposure_ = builtin.GetU32(kRegExposure);
     const std::size_t textBytes = std::min(descriptorText.size(), sizeof(DeviceDescriptor::text) - 1);
     std::memcpy(record_.data(), descriptorText.data(), textBytes);
     // The second field tells cameras with equal texts apart, as a device path would.
@@ -249,6 +255,28 @@ void SimCamera::SetFrameContent(FrameContent content) {
     content_ = content;
 }
 
+void SimCamera::SetImages(std::shared_ptr<const ImageSet> images) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    images_ = std::move(images);
+    content_ = FrameContent::Image;
+}
+
+uint32_t SimCamera::RenderFrameFor(uint64_t seq, uint8_t* data, uint32_t capacity) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint32_t size = FrameSizeLocked();
+    const SceneSettings settings = SceneSettingsLocked();
+    lock.unlock();
+    if (size > kMaxFrameBytes) return size;
+    if (capacity >= size) {
+        renderer_.Render(settings, seq, data, size);
+    } else if (capacity != 0) {
+        Bytes frame(size);
+        renderer_.Render(settings, seq, frame.data(), size);
+        std::memcpy(data, frame.data(), capacity);
+    }
+    return size;
+}
+
 int32_t SimCamera::DeliverFrame(int32_t status, const void* data, uint32_t length) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (session_ == nullptr || session_->callback == nullptr) return STATUS_NOT_OPEN_SNAP;
@@ -293,6 +321,47 @@ int64_t SimCamera::FramesDelivered() const {
 uint32_t SimCamera::FrameSize() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return FrameSizeLocked();
+}
+
+// The sensor is the largest resolution of the camera's table (the scene is
+// drawn on it; the others bin or scale it); without a table, the current one.
+SceneSettings SimCamera::SceneSettingsLocked() const {
+    SceneSettings s;
+    s.content = content_;
+    if (content_ == FrameContent::Ramp) return s;  // nothing else matters
+    s.imageWidth = registers_.GetU32(kRegImageWidth);
+    s.imageHeight = registers_.GetU32(kRegImageHeight);
+    s.sensorWidth = s.imageWidth;
+    s.sensorHeight = s.imageHeight;
+    if (const Bytes* table = registers_.Find(kRegResolutionTable)) {
+        uint64_t largest = 0;
+        for (std::size_t at = 0; at + kResolutionEntrySize <= table->size(); at += kResolutionEntrySize) {
+            uint32_t width, height;
+            std::memcpy(&width, table->data() + at + 4, 4);
+            std::memcpy(&height, table->data() + at + 8, 4);
+            if (uint64_t{width} * height > largest) {
+                largest = uint64_t{width} * height;
+                s.sensorWidth = width;
+                s.sensorHeight = height;
+            }
+        }
+    }
+    s.windowX = registers_.GetU32(kRegWindowX);
+    s.windowY = registers_.GetU32(kRegWindowY);
+    s.windowWidth = registers_.GetU32(kRegWindowWidth);
+    s.windowHeight = registers_.GetU32(kRegWindowHeight);
+    s.mirrorX = registers_.GetU32(kRegMirrorDirection1) != 0;
+    s.mirrorY = registers_.GetU32(kRegMirrorDirection2) != 0;
+    s.pfnc = registers_.GetU32(kRegPixelFormat, 0x01080001);
+    // Brightness is exposure over the model's own exposure times gain over
+    // unit gain (100); a negative value (a model file's) is black.
+    const auto gain = static_cast<int32_t>(registers_.GetU32(kRegGlobalGain, 100));
+    const auto exposure = static_cast<int32_t>(registers_.GetU32(kRegExposure, referenceExposure_));
+    double brightness = 65536.0 * std::max(gain, 0) / 100.0;
+    if (referenceExposure_ != 0) brightness = brightness * std::max(exposure, 0) / referenceExposure_;
+    s.brightness = static_cast<uint32_t>(std::min(brightness, 4294967295.0));
+    s.images = images_;
+    return s;
 }
 
 uint32_t SimCamera::FrameSizeLocked() const {
@@ -394,15 +463,17 @@ void SimCamera::DeliverGenerated(std::unique_lock<std::mutex>& lock, DeliverySes
         return;
     }
     const uint32_t size = FrameSizeLocked();
+    const SceneSettings settings = SceneSettingsLocked();
     lock.unlock();
     bool made = size <= kMaxFrameBytes;
+    // A window set to an absurd size, or a frame of new settings that cannot
+    // be held: the camera reports the frame lost.
     try {
         if (made && frame.size() < size) frame.resize(size);
+        if (made) renderer_.Render(settings, seq, frame.data(), size);
     } catch (const std::bad_alloc&) {
         made = false;
     }
-    // A window set to an absurd size: the camera reports the frame lost.
-    if (made) RenderFrame(seq, frame.data(), size);
     lock.lock();
     if (made) {
         Call(lock, s, STATUS_OK, frame.data(), size);

@@ -23,6 +23,8 @@
 
 #include "frame_format.h"
 #include "register_map.h"
+#include "scene/frame_renderer.h"
+#include "scene/image_file.h"
 #include "transport/usb_base.h"
 
 namespace qmsim {
@@ -86,6 +88,11 @@ public:
     void FailNext(int32_t status);
     void SetReplayFrame(const void* data, uint32_t length);
     void SetFrameContent(FrameContent content);
+    // Image files as the sensor: content Image from now on.
+    void SetImages(std::shared_ptr<const ImageSet> images);
+    // Writes the generated frame seq of the current state (up to capacity
+    // bytes) and returns the frame's size. Throws std::bad_alloc.
+    uint32_t RenderFrameFor(uint64_t seq, uint8_t* data, uint32_t capacity);
     // Waits (bounded) until the callback returned; STATUS_NOT_OPEN_SNAP
     // without an image channel.
     int32_t DeliverFrame(int32_t status, const void* data, uint32_t length);
@@ -102,6 +109,7 @@ private:
     void Call(std::unique_lock<std::mutex>& lock, DeliverySession& s, int32_t status, const void* data,
               uint32_t length);
     uint32_t FrameSizeLocked() const;
+    SceneSettings SceneSettingsLocked() const;
     // The session of an open handle, or null.
     DeliverySession* SessionFor(uintptr_t handle) const;
     StatusCode CheckHandle(uintptr_t handle) const;
@@ -139,12 +147,18 @@ private:
     int32_t failEvery_ = 0;
     int32_t failEveryStatus_ = 0;
     int32_t failNextStatus_ = 0;
-    FrameContent content_ = FrameContent::Ramp;
+    FrameContent content_ = FrameContent::Scene;
+    std::shared_ptr<const ImageSet> images_;
+    uint32_t referenceExposure_ = 0;  // the model's own exposure: brightness 1 there
     std::shared_ptr<const Bytes> replay_;
     size_t replayOffset_ = 0;    // where the frame starts in *replay_: on a page boundary
     uint32_t replayLength_ = 0;
     uint64_t sequence_ = 0;
     int64_t delivered_ = 0;
+
+    // Outside mutex_ (it has its own): the delivery thread renders without
+    // holding the camera's lock.
+    FrameRenderer renderer_;
 };
 
 }  // namespace qmsim

@@ -46,6 +46,11 @@ void Simulator::Refused(const std::string& message) {
     lastError_ = message;
 }
 
+void Simulator::SetLastError(const std::string& message) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    lastError_ = message;
+}
+
 std::string Simulator::LastError() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return lastError_;
@@ -96,7 +101,11 @@ void Simulator::ApplyConfig(const std::vector<CameraConfig>& cameras) {
             config.hasDescriptor ? config.descriptor : DefaultDescriptorText(config.model, nextId_);
         const int32_t id = PlugLocked(config.model, descriptor, std::move(registers));
         if (config.hasFrameRate) cameras_.back()->SetFrameRate(config.frameRate);
-        if (config.hasContent) cameras_.back()->SetFrameContent(config.content);
+        if (config.images != nullptr) {
+            cameras_.back()->SetImages(config.images);
+        } else if (config.hasContent) {
+            cameras_.back()->SetFrameContent(config.content);
+        }
         for (Fault fault : config.faults) {
             fault.camera = id;
             faults_.Add(std::move(fault));

@@ -32,6 +32,8 @@ public:
     void Clear();
     int32_t LoadConfigText(const std::string& text);
     std::string LastError() const;
+    // For a refusal of the control API (an image file that cannot be read).
+    void SetLastError(const std::string& message);
 
     // New camera of a built-in model; descriptor null: the model's default.
     int32_t Plug(const std::string& model, const char* descriptorText);

@@ -62,6 +62,8 @@ class SimDeliveryTest : public SimCameraTest {
 protected:
     UsbDeviceHandle OpenSmall(uint32_t mode) {
         UsbDeviceHandle h = Open("mono");
+        // The frames are told apart by the sequence number the ramp carries.
+        EXPECT_EQ(0, qmsim_set_frame_content(camera, "ramp"));
         EXPECT_EQ(0, qmsim_set_register_u32(camera, 0x218, 32));
         EXPECT_EQ(0, qmsim_set_register_u32(camera, 0x21C, 2));
         EXPECT_EQ(0, qmsim_set_register_u32(camera, kSnapMode, mode));

@@ -191,6 +191,8 @@ protected:
         SimTest::SetUp();
         PlugAndOpen("mono");
         ASSERT_NE(nullptr, handle);
+        // The tests tell frames apart by the sequence number the ramp carries.
+        ASSERT_EQ(0, qmsim_set_frame_content(camera, "ramp"));
         SetReg32(camera, kRegWindowWidth, 64);
         SetReg32(camera, kRegWindowHeight, 4);
         frameSize = qmsim_frame_size(camera);

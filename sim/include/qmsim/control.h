@@ -114,11 +114,20 @@ QMSIM_API int32_t qmsim_fail_next(int32_t camera, int32_t status);
 /* Replay mode: every frame carries these exact bytes (length 0 turns it off
  * and frames are generated from the camera's state again). */
 QMSIM_API int32_t qmsim_set_replay_frame(int32_t camera, const void *data, uint32_t length);
-/* What generated frames show: "ramp", the byte pattern that carries the
- * frame's sequence number (see qmsim_render_frame), for tests that need to
- * know which frame landed in which buffer. Returns STATUS_PARAMETER_INVALID
- * for an unknown name. */
+/* What generated frames show: "scene" (the default: a test chart that
+ * answers the camera's settings, with the frame number and a moving box),
+ * "still" (the same chart without the parts that change from frame to
+ * frame, so two frames of equal settings are equal), or "ramp", the byte
+ * pattern that carries the frame's sequence number (see qmsim_render_frame),
+ * for tests that need to know which frame landed in which buffer. Returns
+ * STATUS_PARAMETER_INVALID for an unknown name. */
 QMSIM_API int32_t qmsim_set_frame_content(int32_t camera, const char *content);
+/* Image files as the sensor: path names a PNG file (8 or 16 bit, grey or
+ * colour) or a folder whose .png files play in name order, one a frame. The
+ * settings act on it as on the scene. STATUS_FILE_INVALID when a file cannot
+ * be read, with a message naming it in qmsim_last_error (the Windows build
+ * reads no PNG files and always answers so). */
+QMSIM_API int32_t qmsim_set_image_file(int32_t camera, const char *path);
 /* Hands one frame to the open image channel now, on the camera's delivery
  * thread, and returns after the driver's callback returned. Returns
  * STATUS_NOT_OPEN_SNAP when no image channel is open. */
@@ -130,8 +139,9 @@ QMSIM_API int64_t qmsim_frames_delivered(int32_t camera);
 /* Size in bytes of a frame in the camera's current state. */
 QMSIM_API uint32_t qmsim_frame_size(int32_t camera);
 /* Writes the generated frame with sequence number seq for the camera's
- * current state into data (capacity bytes); returns the frame size. Lets a
- * test check what landed in its buffers. */
+ * current state and content (scene, still, ramp or image) into data (up to
+ * capacity bytes); returns the frame size. Lets a test check what landed in
+ * its buffers. */
 QMSIM_API int32_t qmsim_render_frame(int32_t camera, uint64_t seq, void *data, uint32_t capacity);
 /* Reads the sequence number a generated frame carries. */
 QMSIM_API uint64_t qmsim_frame_sequence(const void *data, uint32_t length);

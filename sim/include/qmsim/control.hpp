@@ -138,9 +138,14 @@ public:
     void SetReplayFrame(const std::vector<uint8_t>& frame) const {
         Check(qmsim_set_replay_frame(id_, frame.data(), static_cast<uint32_t>(frame.size())), "qmsim_set_replay_frame");
     }
-    // "ramp": frames carry their sequence number (see qmsim_set_frame_content).
+    // "scene", "still" or "ramp" (frames carry their sequence number); see
+    // qmsim_set_frame_content.
     void SetFrameContent(const char* content) const {
         Check(qmsim_set_frame_content(id_, content), "qmsim_set_frame_content");
+    }
+    // A PNG file or a folder of them as the sensor.
+    void SetImageFile(const std::string& path) const {
+        Check(qmsim_set_image_file(id_, path.c_str()), "qmsim_set_image_file");
     }
     // Returns after the driver's callback returned.
     void Deliver(const std::vector<uint8_t>& frame, int32_t status = 0) const {

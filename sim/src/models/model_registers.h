@@ -28,6 +28,10 @@ constexpr uint32_t kRegPairBSecond = 0x250;
 constexpr uint32_t kRegPairAFirst = 0x274;
 constexpr uint32_t kRegPairASecond = 0x270;
 constexpr uint32_t kRegResolutionTable = 0x5060;
+constexpr uint32_t kRegMirrorDirection2 = 0x310;  // the scene flips top to bottom
+constexpr uint32_t kRegMirrorDirection1 = 0x314;  // the scene flips left to right
+constexpr uint32_t kRegGlobalGain = 0x704;        // 100 is unit gain
+constexpr uint32_t kRegExposure = 0x458;          // microseconds
 constexpr uint32_t kRegSnapModeTable = 0x5064;
 constexpr uint32_t kResolutionEntrySize = 12;
 
