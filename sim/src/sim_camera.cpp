@@ -266,7 +266,11 @@ uint32_t SimCamera::RenderFrameFor(uint64_t seq, uint8_t* data, uint32_t capacit
     const uint32_t size = FrameSizeLocked();
     const SceneSettings settings = SceneSettingsLocked();
     lock.unlock();
-    if (size > kMaxFrameBytes) return size;
+    if (settings.content == FrameContent::Ramp) {
+        RenderFrame(seq, data, std::min(size, capacity));
+        return size;
+    }
+    if (size > kMaxFrameBytes) return size;  // the camera would lose it
     if (capacity >= size) {
         renderer_.Render(settings, seq, data, size);
     } else if (capacity != 0) {
