@@ -65,8 +65,10 @@ TEST_F(ImageFileTest, FileThatCannotBeReadIsRefusedWithItsName) {
         ASSERT_EQ(0, qmsim_clear());
     }
     const std::string json = R"({"cameras": [{"model": "mono", "image": ")" + Folder() + R"("}]})";
+#if defined(KXTEST_HAVE_PNG)
     EXPECT_EQ(STATUS_FILE_INVALID, qmsim_load_config_text(json.c_str())) << "a folder holding a bad file";
     EXPECT_NE(std::string::npos, std::string(qmsim_last_error()).find(notPng));
+#endif
     fs::remove(notPng);
     EXPECT_EQ(STATUS_FILE_INVALID, qmsim_load_config_text(json.c_str())) << "a folder without .png files";
     EXPECT_NE(std::string::npos, std::string(qmsim_last_error()).find(Folder()));

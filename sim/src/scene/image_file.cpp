@@ -124,6 +124,10 @@ bool IsPngName(const std::filesystem::path& p) {
 }  // namespace
 
 bool LoadImages(const std::string& path, std::shared_ptr<const ImageSet>* images, std::string* error) {
+#if !defined(QMSIM_HAVE_PNG)
+    Canvas none;
+    return LoadPng(path, &none, error);  // refuses, naming the path
+#endif
     std::error_code ec;
     std::vector<std::string> files;
     if (std::filesystem::is_directory(path, ec)) {
