@@ -37,7 +37,7 @@ void ResetSimulator() {
 }
 
 BenchCamera::BenchCamera(const std::string& serial, uint32_t width, uint32_t height, uint32_t pfnc,
-                         int ringSize) {
+                         int ringSize, bool replay) {
     if (!attached) {
         error_ = "driver manager not created";
         return;
@@ -57,7 +57,7 @@ BenchCamera::BenchCamera(const std::string& serial, uint32_t width, uint32_t hei
     frameBytes_ = BytesPerFrame(width, height, pfnc);
     frame_ = PageBlock(frameBytes_);
     for (uint32_t i = 0; i < frameBytes_; ++i) frame_.data[i] = static_cast<uint8_t>(i * 131u + 7u);
-    if (qmsim_set_replay_frame(camera_, frame_.data, frameBytes_) != 0) {
+    if (replay && qmsim_set_replay_frame(camera_, frame_.data, frameBytes_) != 0) {
         error_ = "qmsim_set_replay_frame failed";
         return;
     }

@@ -25,9 +25,11 @@ void ResetSimulator();
 class BenchCamera {
 public:
     // Plugs a mono camera with the given output window and format, gives it a
-    // replay frame of that size and opens it through the driver. ok() tells
-    // whether all of that worked; error() says what did not.
-    BenchCamera(const std::string& serial, uint32_t width, uint32_t height, uint32_t pfnc, int ringSize);
+    // replay frame of that size (or, with replay false, lets it generate its
+    // scene) and opens it through the driver. ok() tells whether all of that
+    // worked; error() says what did not.
+    BenchCamera(const std::string& serial, uint32_t width, uint32_t height, uint32_t pfnc, int ringSize,
+                bool replay = true);
     ~BenchCamera();
     BenchCamera(const BenchCamera&) = delete;
     BenchCamera& operator=(const BenchCamera&) = delete;

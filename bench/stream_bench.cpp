@@ -24,9 +24,10 @@ constexpr int64_t kBytesPerIteration = 64ll << 20;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void StreamAgainstMemcpy(benchmark::State& state, uint32_t width, uint32_t height, uint32_t pfnc) {
+void StreamAgainstMemcpy(benchmark::State& state, uint32_t width, uint32_t height, uint32_t pfnc,
+                         bool replay = true) {
     ResetSimulator();
-    BenchCamera camera("bench-stream", width, height, pfnc, kRingSize);
+    BenchCamera camera("bench-stream", width, height, pfnc, kRingSize, replay);
     if (!camera.ok()) {
         state.SkipWithError(camera.error().c_str());
         return;
@@ -87,6 +88,11 @@ BENCHMARK_CAPTURE(StreamAgainstMemcpy, 2448x2048_Mono8, 2448, 2048, kMono8)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StreamAgainstMemcpy, 2448x2048_Mono16, 2448, 2048, kMono16)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// The camera's own scene instead of a replayed frame: the simulator renders
+// every frame (about one more copy) on the delivery thread.
+BENCHMARK_CAPTURE(StreamAgainstMemcpy, 1920x1080_Mono8_generated, 1920, 1080, kMono8, false)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -81,6 +81,11 @@ const RefusedCase kRefusedCases[] = {
     {"UnknownFaultKey", R"({"cameras": [{"model": "mono", "faults": [{"op": "read", "status": -7, "time": 1}]}]})",
      "\"time\""},
     {"NegativeFrameRate", R"({"cameras": [{"model": "mono", "frame_rate": -1}]})", "frame_rate"},
+    {"UnknownContent", R"({"cameras": [{"model": "mono", "content": "sunset"}]})", "content"},
+    {"ImageNotAPath", R"({"cameras": [{"model": "mono", "image": 3}]})", "image"},
+    {"ImageAndContent", R"({"cameras": [{"model": "mono", "content": "ramp", "image": "a.png"}]})", "either"},
+    {"ImageMissing", R"({"cameras": [{"model": "mono", "image": "no-such-folder/a.png"}]})",
+     "no-such-folder/a.png"},
     // The first camera is fine; the second spoils the whole file.
     {"SecondCameraBad", R"({"cameras": [{"model": "mono"}, {"model": "mono", "absent": "0x294"}]})", "cameras[1]"},
 };
