@@ -475,7 +475,7 @@ void SimCamera::DeliverGenerated(std::unique_lock<std::mutex>& lock, DeliverySes
     try {
         if (made && frame.size() < size) frame.resize(size);
         if (made) renderer_.Render(settings, seq, frame.data(), size);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // bad_alloc, or length_error on a 32-bit build
         made = false;
     }
     lock.lock();

@@ -91,7 +91,8 @@ public:
     // Image files as the sensor: content Image from now on.
     void SetImages(std::shared_ptr<const ImageSet> images);
     // Writes the generated frame seq of the current state (up to capacity
-    // bytes) and returns the frame's size. Throws std::bad_alloc.
+    // bytes) and returns the frame's size. Throws std::bad_alloc (or another
+    // std::exception) when a frame of new settings cannot be held.
     uint32_t RenderFrameFor(uint64_t seq, uint8_t* data, uint32_t capacity);
     // Waits (bounded) until the callback returned; STATUS_NOT_OPEN_SNAP
     // without an image channel.

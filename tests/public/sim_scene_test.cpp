@@ -204,6 +204,20 @@ TEST_F(SceneTest, SceneMovesFromFrameToFrameAndStillDoesNot) {
     EXPECT_TRUE(Capture() == Capture());
 }
 
+// Registers set directly (the driver refuses such windows): nothing is
+// rendered for an empty window, however wide, or one beyond the largest frame.
+TEST_F(SceneTest, AbsurdWindowsRenderNothing) {
+    Open("mono", "scene");
+    uint8_t byte = 0x5A;
+    qmsim_set_register_u32(camera, 0x218, 0xFFFFFFF0u);
+    qmsim_set_register_u32(camera, 0x21C, 0);
+    EXPECT_EQ(0, qmsim_render_frame(camera, 1, &byte, 1));
+    qmsim_set_register_u32(camera, 0x218, 1u << 18);
+    qmsim_set_register_u32(camera, 0x21C, 1u << 12);
+    EXPECT_EQ(int32_t{1} << 30, qmsim_render_frame(camera, 1, &byte, 1));
+    EXPECT_EQ(0x5A, byte);
+}
+
 TEST_F(SceneTest, UnknownContentIsRefused) {
     Open("mono");
     EXPECT_EQ(STATUS_PARAMETER_INVALID, qmsim_set_frame_content(camera, "sunset"));

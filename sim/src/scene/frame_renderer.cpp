@@ -35,6 +35,9 @@ bool SceneSettings::SameFrameAs(const SceneSettings& o) const {
 }
 
 void FrameRenderer::Render(const SceneSettings& settings, uint64_t seq, uint8_t* data, uint32_t length) {
+    // An empty window (or one with a size of 0 in either direction, however
+    // large the other) has nothing to render.
+    if (length == 0) return;
     std::lock_guard<std::mutex> guard(mutex_);
     if (!built_ || !settings.SameFrameAs(settings_)) {
         built_ = false;

@@ -45,7 +45,8 @@ public:
     explicit FrameRenderer(std::string serial) : serial_(std::move(serial)) {}
 
     // Writes frame seq (length bytes: the frame's size for these settings).
-    // Throws std::bad_alloc when the frame of new settings cannot be held.
+    // Throws std::bad_alloc (or another std::exception) when the frame of new
+    // settings cannot be held.
     void Render(const SceneSettings& settings, uint64_t seq, uint8_t* data, uint32_t length);
 
 private:
