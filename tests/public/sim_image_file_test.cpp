@@ -12,6 +12,10 @@
 
 #if defined(KXTEST_HAVE_PNG)
 #include <png.h>
+#elif defined(KXTEST_HAVE_STB_WRITE)
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
 #endif
 
 #include "kxcamdr.h"
@@ -65,16 +69,14 @@ TEST_F(ImageFileTest, FileThatCannotBeReadIsRefusedWithItsName) {
         ASSERT_EQ(0, qmsim_clear());
     }
     const std::string json = R"({"cameras": [{"model": "mono", "image": ")" + Folder() + R"("}]})";
-#if defined(KXTEST_HAVE_PNG)
     EXPECT_EQ(STATUS_FILE_INVALID, qmsim_load_config_text(json.c_str())) << "a folder holding a bad file";
     EXPECT_NE(std::string::npos, std::string(qmsim_last_error()).find(notPng));
-#endif
     fs::remove(notPng);
     EXPECT_EQ(STATUS_FILE_INVALID, qmsim_load_config_text(json.c_str())) << "a folder without .png files";
     EXPECT_NE(std::string::npos, std::string(qmsim_last_error()).find(Folder()));
 }
 
-#if defined(KXTEST_HAVE_PNG)
+#if defined(KXTEST_HAVE_PNG) || defined(KXTEST_HAVE_STB_WRITE)
 
 // An image of the test's own: channels 1 or 3, 8 or 16 bits, values from a
 // pattern that differs in every pixel and channel.
@@ -90,6 +92,8 @@ struct Picture {
     }
     uint16_t At(uint32_t x, uint32_t y, uint32_t c) const { return samples[(y * width + x) * channels + c]; }
 
+#if defined(KXTEST_HAVE_PNG)
+    static bool CanWrite(uint32_t) { return true; }
     void Write(const std::string& path) const {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(nullptr, file);
@@ -116,6 +120,16 @@ struct Picture {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
     }
+#else
+    // stb_image_write writes 8-bit files only.
+    static bool CanWrite(uint32_t bits) { return bits == 8; }
+    void Write(const std::string& path) const {
+        ASSERT_EQ(8u, bits);
+        const std::vector<uint8_t> bytes(samples.begin(), samples.end());
+        ASSERT_NE(0, stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height),
+                                    static_cast<int>(channels), bytes.data(), static_cast<int>(width * channels)));
+    }
+#endif
 };
 
 class ImageCaptureTest : public ImageFileTest {
@@ -141,6 +155,7 @@ class ImageDepthTest : public ImageCaptureTest, public ::testing::WithParamInter
 
 TEST_P(ImageDepthTest, GreyImageComesBackPixelForPixelAtItsDepth) {
     const DepthCase d = GetParam();
+    if (!Picture::CanWrite(d.bits)) GTEST_SKIP() << "this build writes no " << d.bits << "-bit PNG fixtures";
     const Picture picture(96, 40, 1, d.bits, 7);
     picture.Write(Path("grey.png"));
     Open("mono", Path("grey.png"));
@@ -223,7 +238,7 @@ TEST_F(ImageCaptureTest, FolderPlaysItsImagesInTurnFromTheModelFile) {
     }
 }
 
-#endif  // KXTEST_HAVE_PNG
+#endif  // KXTEST_HAVE_PNG || KXTEST_HAVE_STB_WRITE
 
 }  // namespace
 }  // namespace kxtest

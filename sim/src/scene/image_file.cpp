@@ -1,119 +1,16 @@
-// image_file.cpp - reading PNG files with libpng.
+// image_file.cpp - image files and folders of them as the sensor's picture.
 #include "scene/image_file.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#if defined(QMSIM_HAVE_PNG)
-#include <png.h>
-#endif
+#include "scene/png_reader.h"
 
 namespace qmsim {
 
 namespace {
-
-// Bigger images are refused rather than taking gigabytes as 16-bit samples.
-constexpr uint64_t kMaxImagePixels = 64ull << 20;
-
-#if defined(QMSIM_HAVE_PNG)
-
-struct PngFile {
-    std::FILE* file = nullptr;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    std::string message;
-    ~PngFile() {
-        if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
-        if (file != nullptr) std::fclose(file);
-    }
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-    static_cast<PngFile*>(png_get_error_ptr(png))->message = message;
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// Everything libpng may jump out of happens in here; the objects it could
-// skip live in the caller.
-bool ReadPng(PngFile& f, std::vector<png_byte>& bytes, std::vector<png_bytep>& rows, Canvas* canvas) {
-    if (setjmp(png_jmpbuf(f.png))) return false;
-    png_init_io(f.png, f.file);
-    png_read_info(f.png, f.info);
-    const png_uint_32 width = png_get_image_width(f.png, f.info);
-    const png_uint_32 height = png_get_image_height(f.png, f.info);
-    const int type = png_get_color_type(f.png, f.info);
-    if (static_cast<uint64_t>(width) * height > kMaxImagePixels) {
-        f.message = "larger than " + std::to_string(kMaxImagePixels) + " pixels";
-        return false;
-    }
-    if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(f.png);
-    if (type == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(f.png);
-    if ((type & PNG_COLOR_MASK_ALPHA) != 0) png_set_strip_alpha(f.png);
-    if (png_get_bit_depth(f.png, f.info) == 16) png_set_swap(f.png);  // host order (little-endian)
-    png_read_update_info(f.png, f.info);
-    const unsigned channels = png_get_channels(f.png, f.info);
-    const unsigned depth = png_get_bit_depth(f.png, f.info);
-    const size_t rowBytes = png_get_rowbytes(f.png, f.info);
-    if ((channels != 1 && channels != 3) || (depth != 8 && depth != 16)) {
-        f.message = "unsupported pixel layout";
-        return false;
-    }
-    bytes.resize(rowBytes * height);
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = bytes.data() + y * rowBytes;
-    png_read_image(f.png, rows.data());
-    *canvas = Canvas(width, height, channels);
-    const size_t samples = static_cast<size_t>(width) * height * channels;
-    for (size_t i = 0; i < samples; ++i) {
-        const size_t row = i / (static_cast<size_t>(width) * channels), at = i % (static_cast<size_t>(width) * channels);
-        const png_byte* p = rows[row];
-        canvas->samples[i] = depth == 8 ? static_cast<uint16_t>(p[at] << 8)
-                                        : static_cast<uint16_t>(p[2 * at] | (p[2 * at + 1] << 8));
-    }
-    return true;
-}
-
-bool LoadPng(const std::string& path, Canvas* canvas, std::string* error) {
-    PngFile f;
-    f.file = std::fopen(path.c_str(), "rb");
-    if (f.file == nullptr) {
-        *error = "cannot read \"" + path + "\": no such file or not readable";
-        return false;
-    }
-    png_byte signature[8] = {};
-    if (std::fread(signature, 1, 8, f.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        *error = "cannot read \"" + path + "\": not a PNG file";
-        return false;
-    }
-    f.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &f, OnPngError, OnPngWarning);
-    if (f.png != nullptr) f.info = png_create_info_struct(f.png);
-    if (f.png == nullptr || f.info == nullptr) {
-        *error = "cannot read \"" + path + "\": out of memory";
-        return false;
-    }
-    png_set_sig_bytes(f.png, 8);
-    std::vector<png_byte> bytes;
-    std::vector<png_bytep> rows;
-    if (!ReadPng(f, bytes, rows, canvas)) {
-        *error = "cannot read \"" + path + "\": " + (f.message.empty() ? "damaged PNG file" : f.message);
-        return false;
-    }
-    return true;
-}
-
-#else
-
-bool LoadPng(const std::string& path, Canvas*, std::string* error) {
-    *error = "cannot read \"" + path + "\": this build of the simulated camera has no PNG library (the Windows build reads no image files)";
-    return false;
-}
-
-#endif
 
 bool IsPngName(const std::filesystem::path& p) {
     std::string ext = p.extension().string();
@@ -124,15 +21,11 @@ bool IsPngName(const std::filesystem::path& p) {
 }  // namespace
 
 bool LoadImages(const std::string& path, std::shared_ptr<const ImageSet>* images, std::string* error) {
-#if !defined(QMSIM_HAVE_PNG)
-    Canvas none;
-    return LoadPng(path, &none, error);  // refuses, naming the path
-#endif
     std::error_code ec;
     std::vector<std::string> files;
     if (std::filesystem::is_directory(path, ec)) {
         for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
-            if (IsPngName(entry.path())) files.push_back(entry.path().string());
+            if (IsPngName(entry.path())) files.push_back(entry.path().generic_string());
         }
         if (ec) {
             *error = "cannot read the folder \"" + path + "\": " + ec.message();
@@ -148,7 +41,11 @@ bool LoadImages(const std::string& path, std::shared_ptr<const ImageSet>* images
     }
     auto set = std::make_shared<ImageSet>(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!LoadPng(files[i], &(*set)[i], error)) return false;
+        std::string why;
+        if (!ReadPngFile(files[i], &(*set)[i], &why)) {
+            *error = "cannot read \"" + files[i] + "\": " + why;
+            return false;
+        }
     }
     *images = std::move(set);
     return true;

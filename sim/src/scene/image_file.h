@@ -3,7 +3,7 @@
 // 8- or 16-bit, grey or colour (palette images become colour; alpha is
 // dropped). An 8-bit value v is the light value v << 8, so a frame at 8 bits
 // returns v and one at 16 bits returns v << 8: each file comes back at its
-// own depth. Read with libpng; a build without it (the Windows one) refuses.
+// own depth. Read with libpng on Linux, stb_image in the Windows build.
 #ifndef QMSIM_SCENE_IMAGE_FILE_H
 #define QMSIM_SCENE_IMAGE_FILE_H
 
