@@ -169,7 +169,9 @@ TEST_F(SimDeliveryTest, FailedFramesAndUnplugWhileStreaming) {
     for (std::size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(expected[i], seen[i].status);
-        if (seen[i].status != STATUS_OK) EXPECT_EQ(0u, seen[i].length);
+        if (seen[i].status != STATUS_OK) {
+            EXPECT_EQ(0u, seen[i].length);
+        }
     }
 }
 

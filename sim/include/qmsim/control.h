@@ -125,8 +125,7 @@ QMSIM_API int32_t qmsim_set_frame_content(int32_t camera, const char *content);
 /* Image files as the sensor: path names a PNG file (8 or 16 bit, grey or
  * colour) or a folder whose .png files play in name order, one a frame. The
  * settings act on it as on the scene. STATUS_FILE_INVALID when a file cannot
- * be read, with a message naming it in qmsim_last_error (the Windows build
- * reads no PNG files and always answers so). */
+ * be read, with a message naming it in qmsim_last_error. */
 QMSIM_API int32_t qmsim_set_image_file(int32_t camera, const char *path);
 /* Hands one frame to the open image channel now, on the camera's delivery
  * thread, and returns after the driver's callback returned. Returns
