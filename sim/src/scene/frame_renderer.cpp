@@ -138,11 +138,12 @@ uint16_t FrameRenderer::Value(const Canvas& c, uint32_t x, uint32_t y, uint32_t 
 }
 
 void FrameRenderer::RenderStill(const Canvas& canvas, const Canvas* overlay, int64_t overlayX, int64_t overlayY,
-                                std::vector<uint8_t>& out) const {
+                                std::vector<uint8_t>& out) {
     const uint32_t width = settings_.windowWidth;
     out.assign(frameBytes_, 0);
     if (canvas.width == 0 || canvas.height == 0) return;
-    std::vector<uint16_t> line(width);
+    std::vector<uint16_t>& line = line_;
+    line.resize(width);
     for (uint32_t oy = 0; oy < settings_.windowHeight; ++oy) {
         const uint32_t sy = rows_[oy];
         const bool overlayRow = overlay != nullptr && sy >= overlayY && sy < overlayY + int64_t{overlay->height};

@@ -60,7 +60,7 @@ private:
     void Rebuild(const SceneSettings& s);
     // The still frame showing canvas (an overlay on top at its sensor place).
     void RenderStill(const Canvas& canvas, const Canvas* overlay, int64_t overlayX, int64_t overlayY,
-                     std::vector<uint8_t>& out) const;
+                     std::vector<uint8_t>& out);
     Block RenderBlock(const Canvas& canvas) const;
     uint16_t Value(const Canvas& c, uint32_t x, uint32_t y, uint32_t ox, uint32_t oy) const;
     // Where a part at sensor (x, y) lands in the frame, even, so the mosaic
@@ -78,6 +78,7 @@ private:
     uint32_t frameBytes_ = 0;
     uint32_t rowBytes_ = 0;  // 0: rows do not start on whole bytes (odd packed width)
     std::vector<uint32_t> columns_, rows_;  // sensor column and row of each frame column and row
+    std::vector<uint16_t> line_;            // one row of values (kept: a folder may render per frame)
     SceneLayout scene_;
     std::vector<std::vector<uint8_t>> stills_;  // one per image (or one for the scene)
     std::vector<bool> stillMade_;
