@@ -27,7 +27,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 if(WINDOWS)
   # The folder a Windows user gets: programs and DLLs side by side.
   expect_files(bin/KXCAMDR.dll bin/QMUSBBase.dll bin/kxcam.exe lib/libKXCAMDR.dll.a include/kxcamdr.h
-               lib/cmake/kxcamdr/kxcamdrConfig.cmake)
+               lib/cmake/kxcamdr/kxcamdrConfig.cmake lib/KXCAMDR.lib lib/KXCAMDR.def)
   run(${EMULATOR} ${prefix}/bin/kxcam.exe list)
   message(STATUS "installed kxcam.exe runs:\n${run_output}")
   # An application's own CMake project, cross-built against the folder.
