@@ -588,7 +588,7 @@ KX_EXPORT StatusCode KX_API KXADCControl(DeviceHandle handle, uint32_t code, int
 /**
  * @brief Sets a gain value within the camera's range and step.
  * @param handle An open camera.
- * @param code 16 to 20 (20 is the overall gain).
+ * @param code 16 to 20 (kxcam names 20 the gain, 16 to 19 the gain channels).
  * @param value The value.
  * @return ::STATUS_OK, or:
  * @retval STATUS_PARAMETER_OUT_OF_BOUND Undefined code, or value outside the range.
@@ -609,7 +609,7 @@ KX_EXPORT StatusCode KX_API KXAGCControl(DeviceHandle handle, uint32_t code, int
  * camera's range in the new unit. The unit belongs to the open handle and
  * starts at the default on every open.
  * @param handle An open camera.
- * @param code 1: the second exposure value (range and step checked); 2:
+ * @param code 1: a plain value (range and step checked, no unit); 2:
  *        exposure time; 3: the unit.
  * @param value The value; for code 3, 0 or 1.
  * @return ::STATUS_OK, or:
