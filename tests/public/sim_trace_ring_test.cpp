@@ -1,6 +1,7 @@
 // sim_trace_ring_test.cpp - the simulated camera's in-memory trace is a ring
 // of the last entries by default, keeps every entry when a test asks, and
 // numbers entries so that a number always means the same transfer.
+#include <cstdlib>
 #include <string>
 
 #include "qmsim/control.hpp"
@@ -103,6 +104,19 @@ TEST_F(TraceRingTest, EndingKeepAllReturnsToTheRingAndTrimsIt) {
     }
     EXPECT_EQ(5, qmsim_trace_first()) << "back to the ring, the oldest beyond it dropped";
     EXPECT_EQ(QMSIM_TRACE_DEFAULT_LIMIT + 5, qmsim_trace_count());
+}
+
+// Run by the ctest tests sim_trace_keep_env_*, which start the program with
+// QMSIM_TRACE_KEEP set and say in KXCAMDR_EXPECT_TRACE_LIMIT what it means.
+TEST_F(TraceRingTest, StartupLimitComesFromTheEnvironment) {
+    const char* expected = std::getenv("KXCAMDR_EXPECT_TRACE_LIMIT");
+    if (expected == nullptr) GTEST_SKIP() << "run with QMSIM_TRACE_KEEP by ctest";
+    const int32_t limit = std::atoi(expected);
+    EXPECT_EQ(limit, qmsim_trace_limit(-1));
+    const int32_t total = (limit == 0 ? QMSIM_TRACE_DEFAULT_LIMIT : limit) + 10;
+    Reads(total);
+    EXPECT_EQ(total, qmsim_trace_count());
+    EXPECT_EQ(limit == 0 ? 0 : 10, qmsim_trace_first());
 }
 
 }  // namespace
