@@ -4,7 +4,8 @@
 #   include/kxcamdr.h             the driver's public header
 #   include/qmsim/control.h       the simulated camera's control API
 #   lib/ (bin/ on Windows)        the driver and the simulated camera library
-#   lib/libKXCAMDR.dll.a          Windows: the driver's import library
+#   lib/libKXCAMDR.dll.a          Windows: the driver's import library (MinGW)
+#   lib/KXCAMDR.lib, KXCAMDR.def  Windows: import library for MSVC, and the export table
 #   bin/kxcam                     the tool
 #   lib/cmake/kxcamdr/            find_package(kxcamdr) -> kxcamdr::kxcamdr
 #   lib/pkgconfig/kxcamdr.pc      pkg-config --cflags --libs kxcamdr
@@ -32,6 +33,10 @@ install(TARGETS kxcamdr EXPORT kxcamdrTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/kxcamdr.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  install(FILES ${KXCAMDR_MSVC_IMPORT_LIB} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/src/api/kxcamdr.def DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME KXCAMDR.def)
+endif()
 
 # The simulated camera: the driver loads it in place of the camera maker's
 # library. Its control API is plain C, for applications that script it.

@@ -1,10 +1,11 @@
-/* example_util.h - the few helpers the example programs share: sleeping and failing loudly. */
+/* example_util.h - the few helpers the example programs share: sleeping, failing loudly, the format code. */
 #ifndef KXCAMDR_EXAMPLE_UTIL_H
 #define KXCAMDR_EXAMPLE_UTIL_H
 
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "frame_size.h"
 #include "kxcamdr.h"
 
 #if defined(_WIN32)
@@ -28,20 +29,11 @@ static void SleepMs(unsigned ms) {
         }                                                                                   \
     } while (0)
 
-/* A 4-byte register read through the raw register access export. */
-static uint32_t ReadRegister32(DeviceHandle camera, uint32_t address) {
-    uint32_t value = 0, returned = 0;
-    CHECK(KXGetFunction(camera, address, &value, sizeof value, &returned));
-    return value;
-}
-
-/* Bytes of one frame as the camera delivers it now: output window width
- * (0x218) x height (0x21C) x bits per pixel of the PFNC code in 0x29C. */
-static size_t CurrentFrameBytes(DeviceHandle camera) {
-    uint64_t width = ReadRegister32(camera, 0x218);
-    uint64_t height = ReadRegister32(camera, 0x21C);
-    uint64_t bits = (ReadRegister32(camera, 0x29C) >> 16) & 0xFF;
-    return (size_t)((width * height * bits + 7) / 8);
+/* The current pixel format code (KXCommand 0x32), for KxFrameBytes. */
+static uint32_t CurrentFormatCode(DeviceHandle camera) {
+    uint32_t code = 0, size = sizeof code;
+    CHECK(KXCommand(camera, 0x32, &code, &size));
+    return code;
 }
 
 #endif

@@ -18,7 +18,9 @@ int main(void) {
     int32_t exposure = 0;
     size = sizeof exposure;
     CHECK(KXCommand(camera, 0x51, &exposure, &size)); /* the exposure register as written */
-    printf("window 320x240, exposure register %d, frame %zu bytes\n", (int)exposure, CurrentFrameBytes(camera));
+    /* 320 x 240 Mono8: 76800 bytes a frame, the size of each buffer to give KXStartSnap. */
+    printf("window 320x240, exposure register %d, frame %zu bytes\n", (int)exposure,
+           KxFrameBytes(320, 240, CurrentFormatCode(camera)));
 
     /* The driver checks values against the camera's own ranges. */
     StatusCode rc = KXAECControl(camera, 2, 2000000000);

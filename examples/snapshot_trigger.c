@@ -39,7 +39,8 @@ int main(void) {
     CHECK(BeginKXDevice(1, &camera));
     CHECK(KXSetSnapMode(camera, SOFTWARE_TRIGGER_MODE));
 
-    size_t frameBytes = CurrentFrameBytes(camera);
+    CHECK(KXSetOutputWindow(camera, 0, 0, 320, 240));
+    size_t frameBytes = KxFrameBytes(320, 240, CurrentFormatCode(camera));
     void *buffers[FRAMES];
     for (int i = 0; i < FRAMES; ++i) buffers[i] = calloc(1, frameBytes);
 

@@ -20,7 +20,9 @@ int main(void) {
     DeviceHandle camera = NULL;
     CHECK(BeginKXDevice(1, &camera));
 
-    size_t frameBytes = CurrentFrameBytes(camera);
+    /* The buffers fit the window and the format: the driver copies whole frames. */
+    CHECK(KXSetOutputWindow(camera, 0, 0, 640, 480));
+    size_t frameBytes = KxFrameBytes(640, 480, CurrentFormatCode(camera));
     void *ring[RING];
     for (int i = 0; i < RING; ++i) ring[i] = malloc(frameBytes);
 

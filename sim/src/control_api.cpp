@@ -207,6 +207,14 @@ QMSIM_API int32_t qmsim_trace_count(void) {
     return Guarded([] { return Simulator::Instance().Trace().Count(); }, STATUS_INTERNAL_ERROR);
 }
 
+QMSIM_API int32_t qmsim_trace_first(void) {
+    return Guarded([] { return Simulator::Instance().Trace().First(); }, STATUS_INTERNAL_ERROR);
+}
+
+QMSIM_API int32_t qmsim_trace_limit(int32_t entries) {
+    return Guarded([&] { return Simulator::Instance().Trace().SetLimit(entries); }, STATUS_INTERNAL_ERROR);
+}
+
 QMSIM_API int32_t qmsim_trace_entry(int32_t index, char* text, uint32_t capacity) {
     return Guarded(
         [&]() -> int32_t {

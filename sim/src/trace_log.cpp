@@ -1,6 +1,8 @@
 // trace_log.cpp - the record of transport calls.
 #include "trace_log.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,7 +39,27 @@ std::string TraceLine(const TraceEntry& entry) {
     return line;
 }
 
-TraceLog::TraceLog() {
+namespace {
+
+// QMSIM_TRACE_KEEP: "all" keeps every entry, a positive number that many;
+// anything else (or unset) the default ring.
+int32_t StartupLimit() {
+    const char* keep = std::getenv("QMSIM_TRACE_KEEP");
+    if (keep == nullptr || keep[0] == '\0') return kDefaultTraceLimit;
+    if (std::strcmp(keep, "all") == 0) return 0;
+    char* end = nullptr;
+    const long value = std::strtol(keep, &end, 10);
+    if (*end != '\0' || value <= 0 || value > INT32_MAX) {
+        std::fprintf(stderr, "qmsim: QMSIM_TRACE_KEEP=%s is neither \"all\" nor a positive count; keeping %d\n",
+                     keep, static_cast<int>(kDefaultTraceLimit));
+        return kDefaultTraceLimit;
+    }
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+TraceLog::TraceLog() : limit_(StartupLimit()), startupLimit_(limit_) {
     const char* path = std::getenv("QMSIM_TRACE");
     if (path != nullptr && path[0] != '\0') {
         file_ = std::fopen(path, "a");
@@ -57,24 +79,53 @@ void TraceLog::Record(TraceEntry entry) {
         std::fwrite(line.data(), 1, line.size(), file_);
         std::fflush(file_);
     }
+    // Numbers are int32_t: after 2^31 - 1 entries without a Clear the trace
+    // starts over from 0 rather than overflow.
+    if (first_ + static_cast<int64_t>(entries_.size()) >= INT32_MAX) {
+        entries_.clear();
+        first_ = 0;
+    }
     entries_.push_back(std::move(entry));
+    DropBeyondLimitLocked();
+}
+
+void TraceLog::DropBeyondLimitLocked() {
+    if (limit_ <= 0) return;
+    while (entries_.size() > static_cast<std::size_t>(limit_)) {
+        entries_.pop_front();
+        ++first_;
+    }
 }
 
 void TraceLog::Clear() {
     std::lock_guard<std::mutex> guard(mutex_);
     entries_.clear();
+    first_ = 0;
 }
 
 int32_t TraceLog::Count() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    return static_cast<int32_t>(entries_.size());
+    return first_ + static_cast<int32_t>(entries_.size());
+}
+
+int32_t TraceLog::First() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return first_;
 }
 
 bool TraceLog::Get(int32_t index, TraceEntry* entry) const {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return false;
-    *entry = entries_[index];
+    if (index < first_ || index - first_ >= static_cast<int64_t>(entries_.size())) return false;
+    *entry = entries_[static_cast<std::size_t>(index - first_)];
     return true;
+}
+
+int32_t TraceLog::SetLimit(int32_t entries) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int32_t previous = limit_;
+    limit_ = entries < 0 ? startupLimit_ : entries;
+    DropBeyondLimitLocked();
+    return previous;
 }
 
 }  // namespace qmsim

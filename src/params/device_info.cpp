@@ -14,6 +14,7 @@
 #include "device/camera_device.h"
 #include "params/blanking_registers.h"
 #include "params/info_text.h"
+#include "params/param_tables.h"
 
 namespace kx {
 
@@ -199,6 +200,15 @@ constexpr DeviceInfoQuery::Row kInfoTypes[] = {
 };
 
 }  // namespace
+
+std::size_t ListDeviceInfoTypes(DeviceInfoTypeListing* rows, std::size_t capacity) {
+    std::size_t i = 0;
+    for (const DeviceInfoQuery::Row& row : kInfoTypes) {
+        if (i < capacity) rows[i] = DeviceInfoTypeListing{row.type, row.address};
+        ++i;
+    }
+    return i;
+}
 
 const DeviceInfoQuery::Row* DeviceInfoQuery::Find(uint32_t type) {
     for (const Row& row : kInfoTypes) {

@@ -8,8 +8,10 @@
 // target and address first, then data), so the application serialises them
 // per device; the offset, target and address stay set after a call.
 #include <cstring>
+#include <iterator>
 
 #include "device/camera_device.h"
+#include "params/param_tables.h"
 
 namespace kx {
 
@@ -47,20 +49,6 @@ constexpr double kCoefficientScale = 1.0 / 4096.0;
 constexpr uint32_t Low16(uint32_t v) { return v & 0xFFFFu; }
 constexpr uint32_t WordBytes(uint32_t count) { return 2 * Low16(count); }
 
-// KXDeviceControl types.
-enum class ControlAction {
-    Probe,         // reports one byte, 1
-    ReadBlock,     // reads *size bytes of a register
-    Command,       // writes a register with no data
-    Coefficients,  // ReadCoefficients
-};
-
-struct DeviceControlRow {
-    uint32_t type;
-    ControlAction action;
-    uint32_t address;
-};
-
 constexpr DeviceControlRow kDeviceControls[] = {
     {0, ControlAction::Probe, 0},
     {1, ControlAction::ReadBlock, 0x2050},
@@ -71,6 +59,11 @@ constexpr DeviceControlRow kDeviceControls[] = {
 };
 
 }  // namespace
+
+const DeviceControlRow* DeviceControlRows(std::size_t* count) {
+    *count = std::size(kDeviceControls);
+    return kDeviceControls;
+}
 
 StatusCode CCameraDevice::DeviceMemRead(uint32_t offset, void* buffer, uint32_t length) {
     if (buffer == nullptr || length == 0) return STATUS_PARAMETER_INVALID;

@@ -8,8 +8,10 @@ namespace kxtest {
 std::vector<Transfer> Trace() {
     std::vector<Transfer> entries;
     int32_t count = qmsim_trace_count();
-    entries.reserve(count > 0 ? count : 0);
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t first = qmsim_trace_first();  // older entries have left the simulator's ring
+    if (first < 0) first = 0;
+    entries.reserve(count > first ? count - first : 0);
+    for (int32_t i = first; i < count; ++i) {
         Transfer t;
         char op[32] = {0};
         qmsim_trace_fields(i, op, sizeof(op), &t.camera, &t.address, &t.length, &t.status);

@@ -1,4 +1,4 @@
-// image_writer_png.cpp - PNG files through libpng (not in the Windows build).
+// image_writer_png.cpp - PNG files through libpng (the Windows build uses stb: image_writer_png_stb.cpp).
 #include <string>
 
 #include "image_writer.h"
@@ -70,7 +70,7 @@ void WritePng(const std::string& path, const Image& image) {
     if (std::fclose(file) != 0) throw ToolError("cannot write " + path);
 }
 
-#else
+#elif !defined(KXCAM_HAVE_STB_PNG)  // else image_writer_png_stb.cpp writes PNG
 
 bool PngSupported() { return false; }
 

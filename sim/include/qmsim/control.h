@@ -89,11 +89,28 @@ QMSIM_API int32_t qmsim_clear_faults(void);
 
 /* Every call of the seven operations is recorded in memory (and appended to
  * the file named by QMSIM_TRACE). Entries are JSON objects, one a line:
- * {"op":"read","camera":1,"address":"0x458","length":4,"status":0}. */
+ * {"op":"read","camera":1,"address":"0x458","length":4,"status":0}.
+ *
+ * The memory keeps a ring of the last QMSIM_TRACE_DEFAULT_LIMIT entries
+ * (the file gets every one). Entries are numbered from 0 since the last
+ * clear, and an entry keeps its number when older ones leave the ring:
+ * qmsim_trace_count is the number recorded since the last clear,
+ * qmsim_trace_first the number of the oldest one still kept, and the entry
+ * functions answer STATUS_PARAMETER_OUT_OF_BOUND for a number that left.
+ * A test that needs the whole trace of a long run calls qmsim_trace_limit(0)
+ * (or runs with QMSIM_TRACE_KEEP=all). */
+#define QMSIM_TRACE_DEFAULT_LIMIT 65536
 QMSIM_API int32_t qmsim_trace_clear(void);
 QMSIM_API int32_t qmsim_trace_count(void);
-/* Copies entry index (from 0) as a NUL-terminated JSON line into text;
- * returns the length it needs (without the NUL), or a negative status. */
+QMSIM_API int32_t qmsim_trace_first(void);
+/* Sets how many entries the memory keeps: entries > 0 the last that many, 0
+ * every entry, < 0 the start-up limit (QMSIM_TRACE_KEEP: "all" or a count;
+ * unset: QMSIM_TRACE_DEFAULT_LIMIT). Entries beyond a smaller limit are
+ * dropped at once. Clearing and qmsim_reset keep the limit. Returns the
+ * previous limit. */
+QMSIM_API int32_t qmsim_trace_limit(int32_t entries);
+/* Copies entry index as a NUL-terminated JSON line into text; returns the
+ * length it needs (without the NUL), or a negative status. */
 QMSIM_API int32_t qmsim_trace_entry(int32_t index, char *text, uint32_t capacity);
 /* Entry fields without JSON: op name into op (capacity op_capacity), camera,
  * address, length and status. Any output pointer may be null. */

@@ -7,6 +7,7 @@
 #ifndef QMSIM_CONTROL_HPP
 #define QMSIM_CONTROL_HPP
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -41,12 +42,15 @@ struct Transfer {
     int32_t status = 0;
     std::vector<uint8_t> data;  // bytes of a write
     std::string json;           // the trace line
+    int32_t index = 0;          // its number since the last clear
 };
 
+// The entries still kept (all since the last clear unless the ring dropped
+// the oldest; see qmsim_trace_first).
 inline std::vector<Transfer> Trace() {
     std::vector<Transfer> transfers;
     const int32_t count = qmsim_trace_count();
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = std::max(0, qmsim_trace_first()); i < count; ++i) {
         Transfer t;
         char op[32] = {0};
         if (qmsim_trace_fields(i, op, sizeof(op), &t.camera, &t.address, &t.length, &t.status) != 0) break;
@@ -61,12 +65,26 @@ inline std::vector<Transfer> Trace() {
             qmsim_trace_entry(i, line.data(), static_cast<uint32_t>(line.size()));
             t.json = line.data();
         }
+        t.index = i;
         transfers.push_back(std::move(t));
     }
     return transfers;
 }
 
 inline void ClearTrace() { Check(qmsim_trace_clear(), "qmsim_trace_clear"); }
+
+// Keeps every trace entry while it lives (for a test that reads the trace of
+// a long run), then restores the limit that was set before.
+class KeepWholeTrace {
+public:
+    KeepWholeTrace() : previous_(Check(qmsim_trace_limit(0), "qmsim_trace_limit")) {}
+    ~KeepWholeTrace() { qmsim_trace_limit(previous_); }
+    KeepWholeTrace(const KeepWholeTrace&) = delete;
+    KeepWholeTrace& operator=(const KeepWholeTrace&) = delete;
+
+private:
+    int32_t previous_;
+};
 
 // Loads a model file given as JSON text; throws with the refusal's message.
 inline void LoadConfig(const std::string& json) {

@@ -3,10 +3,11 @@
 //   check_image FILE WIDTH HEIGHT CHANNELS BITS
 //
 // Exits 0 when the file decodes completely and matches; prints why not
-// otherwise. PNG decoding needs libpng (absent in the Windows build, where
-// kxcam writes PGM only).
+// otherwise. PNG decoding uses libpng, or stb's image reader in the Windows
+// build.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,11 @@
 
 #if defined(KXCAM_HAVE_PNG)
 #include <png.h>
+#elif defined(KXCAM_HAVE_STB_PNG)
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 #endif
 
 namespace {
@@ -68,8 +74,24 @@ bool DecodePng(const std::string& path, Decoded& out) {
     if (!png_image_finish_read(&image, nullptr, data.data(), 0, nullptr)) return Fail(std::string("PNG: ") + image.message);
     out.distinctValues = Distinct(data);
     return true;
+#elif defined(KXCAM_HAVE_STB_PNG)
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info(path.c_str(), &width, &height, &channels)) return Fail(std::string("PNG: ") + stbi_failure_reason());
+    out.width = static_cast<unsigned>(width);
+    out.height = static_cast<unsigned>(height);
+    out.channels = static_cast<unsigned>(channels);
+    out.bits = stbi_is_16_bit(path.c_str()) ? 16 : 8;
+    const size_t samples = static_cast<size_t>(width) * height * channels;
+    std::vector<unsigned char> data(samples * (out.bits / 8));
+    void *pixels = out.bits == 16 ? static_cast<void *>(stbi_load_16(path.c_str(), &width, &height, &channels, 0))
+                                  : static_cast<void *>(stbi_load(path.c_str(), &width, &height, &channels, 0));
+    if (pixels == nullptr) return Fail(std::string("PNG: ") + stbi_failure_reason());
+    std::memcpy(data.data(), pixels, data.size());
+    stbi_image_free(pixels);
+    out.distinctValues = Distinct(data);
+    return true;
 #else
-    return Fail("built without libpng: cannot decode " + path);
+    return Fail("built without a PNG decoder: cannot decode " + path);
 #endif
 }
 

@@ -1,0 +1,105 @@
+# check_msvc_import_lib.cmake - KXCAMDR.lib, the import library for Microsoft's
+# linker, lists every export of KXCAMDR.dll as MSVC links against it.
+#
+#   cmake -DREADOBJ=llvm-readobj -DNM=nm -DOBJDUMP=objdump -DLIB=KXCAMDR.lib -DDLL=KXCAMDR.dll
+#         -DTABLE=export_table.txt -P check_msvc_import_lib.cmake
+#
+# MSVC compiles a call of `StatusCode __stdcall KXOpenSnap(DeviceHandle,
+# SnapCallback, void *)` declared dllimport as a reference to
+# __imp__KXOpenSnap@12 (and to _KXOpenSnap@12 without dllimport). For each
+# row of the table the library must hold one import object of type code with
+# exactly those two symbols, argument bytes as the table says, and name type
+# "undecorate", so the loader looks up the plain name KXOpenSnap, which the
+# DLL must export (objdump -p). No other import may be in the library. nm
+# must list the same symbols (what the MinGW tools see).
+cmake_minimum_required(VERSION 3.20)
+
+foreach(_var READOBJ NM OBJDUMP LIB DLL TABLE)
+  if(NOT DEFINED ${_var})
+    message(FATAL_ERROR "check_msvc_import_lib: -D${_var}=... is required")
+  endif()
+endforeach()
+
+set(_failures "")
+macro(fail text)
+  list(APPEND _failures "${text}")
+endmacro()
+
+file(STRINGS ${TABLE} _rows REGEX "^[0-9]")
+set(_names "")
+foreach(_row IN LISTS _rows)
+  string(REGEX MATCH "^[0-9]+[ \t]+([A-Za-z0-9_]+)[ \t]+([0-9]+)" _ok "${_row}")
+  list(APPEND _names ${CMAKE_MATCH_1})
+  set(_bytes_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+
+# The DLL's plain export names.
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "check_msvc_import_lib: ${OBJDUMP} -p ${DLL} failed (${_rc})")
+endif()
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\] [^\n]+\n)+)" _table "${_dump}")
+string(REGEX MATCHALL "\\] [A-Za-z0-9_@]+" _exported "${CMAKE_MATCH_1}")
+string(REPLACE "] " "" _exported "${_exported}")
+
+# The import objects, one block each.
+execute_process(COMMAND ${READOBJ} --coff-imports ${LIB} OUTPUT_VARIABLE _objects RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "check_msvc_import_lib: ${READOBJ} --coff-imports ${LIB} failed (${_rc})")
+endif()
+string(REPLACE ";" "," _objects "${_objects}")
+string(REPLACE "\nFile: " ";File: " _blocks "${_objects}")
+set(_seen "")
+foreach(_block IN LISTS _blocks)
+  if(NOT _block MATCHES "Format: COFF-import-file")
+    continue()  # the import descriptor and thunk terminators
+  endif()
+  if(NOT _block MATCHES "Symbol: __imp__([A-Za-z0-9_]+)@([0-9]+)\n")
+    fail("an import object without a stdcall __imp__ symbol:\n${_block}")
+    continue()
+  endif()
+  set(_name ${CMAKE_MATCH_1})
+  set(_got ${CMAKE_MATCH_2})
+  list(APPEND _seen ${_name})
+  if(NOT DEFINED _bytes_${_name})
+    fail("${_name} is imported but is not an export of the table")
+    continue()
+  endif()
+  if(NOT _got EQUAL _bytes_${_name})
+    fail("${_name} is imported as @${_got}, the table says @${_bytes_${_name}}")
+  endif()
+  if(NOT _block MATCHES "Symbol: _${_name}@${_got}\n")
+    fail("${_name} lacks the symbol _${_name}@${_got} of a call without dllimport")
+  endif()
+  if(NOT _block MATCHES "Type: code\n")
+    fail("${_name} is not imported as code")
+  endif()
+  if(NOT _block MATCHES "Name type: undecorate\n")
+    fail("${_name} would not be looked up by its plain name (name type is not undecorate)")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${NM} ${LIB} OUTPUT_VARIABLE _symbols RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "check_msvc_import_lib: ${NM} ${LIB} failed (${_rc})")
+endif()
+foreach(_name IN LISTS _names)
+  list(FIND _seen ${_name} _at)
+  if(_at EQUAL -1)
+    fail("${_name} has no import object")
+  endif()
+  list(FIND _exported ${_name} _at)
+  if(_at EQUAL -1)
+    fail("${_name} is not exported by ${DLL} under its plain name")
+  endif()
+  if(NOT _symbols MATCHES "__imp__${_name}@${_bytes_${_name}}\n")
+    fail("nm does not list __imp__${_name}@${_bytes_${_name}}")
+  endif()
+endforeach()
+
+list(LENGTH _names _count)
+if(_failures)
+  list(JOIN _failures "\n  " _text)
+  message(FATAL_ERROR "${LIB} does not import KXCAMDR.dll's exports as MSVC needs:\n  ${_text}")
+endif()
+message(STATUS "${LIB}: the ${_count} exports as _Name@N and __imp__Name@N, bound to the plain names")
