@@ -36,6 +36,7 @@ SimControl Load() {
     Bind(sim.getRegisterU32, "qmsim_get_register_u32");
     Bind(sim.traceClear, "qmsim_trace_clear");
     Bind(sim.setFrameContent, "qmsim_set_frame_content");
+    Bind(sim.lastError, "qmsim_last_error");
     return sim;
 }
 

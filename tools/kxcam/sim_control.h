@@ -22,6 +22,7 @@ struct SimControl {
     decltype(&qmsim_get_register_u32) getRegisterU32 = nullptr;
     decltype(&qmsim_trace_clear) traceClear = nullptr;
     decltype(&qmsim_set_frame_content) setFrameContent = nullptr;
+    decltype(&qmsim_last_error) lastError = nullptr;
 
     bool available() const { return cameraCount != nullptr && unplug != nullptr && replug != nullptr; }
 };

@@ -90,8 +90,8 @@ void AddGetSetCommands(CLI::App& app) {
                 }
             } catch (const DriverError& e) {
                 // Listing everything: a feature the camera lacks is an
-                // answer, not a failure of the command; any other failure is.
-                if ((!all || e.status() != STATUS_NOT_SUPPORT_INTERFACE) && failures++ == 0)
+                // answer, not a failure of the command; a failed transfer is.
+                if ((!all || IsTransferFailure(e.status())) && failures++ == 0)
                     firstFailure = p->name + ": " + e.what();
                 if (get->json) out[p->name] = {{"status", StatusName(e.status())}, {"reason", StatusReason(e.status())}};
                 else std::printf("%-18s (%s: %s)\n", p->name.c_str(), StatusName(e.status()).c_str(),

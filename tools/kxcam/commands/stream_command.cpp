@@ -28,9 +28,9 @@ void AddStreamCommand(CLI::App& app) {
     AddCameraOptions(cmd, opt->selection);
     cmd->add_option("--set", opt->settings, "set a parameter first, e.g. --set pixel-format=Mono12 (repeatable)");
     auto *seconds = cmd->add_option("-t,--seconds", opt->seconds, "how long to stream (default 5)")
-                        ->check(CLI::PositiveNumber);
+                        ->check(CLI::Range(0.001, 1e7));
     cmd->add_option("-n,--frames", opt->frames, "stop after this many frames instead")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40))
         ->excludes(seconds);
     cmd->add_option("--trigger", opt->trigger, "free, software or external")
         ->check(CLI::IsMember({"free", "software", "external"}));
