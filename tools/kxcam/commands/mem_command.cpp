@@ -30,7 +30,7 @@ void AddMemCommand(CLI::App& app) {
         if (length == 0 || length > (1u << 24)) throw ToolError("length must be 1..16777216, got " + opt->length);
         std::vector<uint8_t> data(length);
         Check(KXDeviceMemRead(camera.handle(), offset, data.data(), static_cast<uint32_t>(data.size())),
-              "KXDeviceMemRead");
+              "KXDeviceMemRead(" + Hex32(offset) + ")");
         std::printf("%s", HexDump(data, offset).c_str());
     });
 
@@ -44,7 +44,7 @@ void AddMemCommand(CLI::App& app) {
         std::vector<uint8_t> data = ParseByteList(opt->data);
         if (data.empty()) throw ToolError("no bytes to write");
         Check(KXDeviceMemWrite(camera.handle(), offset, data.data(), static_cast<uint32_t>(data.size())),
-              "KXDeviceMemWrite");
+              "KXDeviceMemWrite(" + Hex32(offset) + ")");
         std::printf("wrote %zu bytes at %s\n", data.size(), Hex32(offset).c_str());
     });
 }

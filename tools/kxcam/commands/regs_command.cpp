@@ -46,7 +46,7 @@ void RegRead(const Options& o) {
         data.resize(ParseLength(o.length, "length"));
         uint32_t returned = 0;
         Check(KXGetFunction(camera.handle(), address, data.data(), static_cast<uint32_t>(data.size()), &returned),
-              "KXGetFunction");
+              "KXGetFunction(" + Hex32(address) + ")");
         if (returned != 0 && returned < data.size()) data.resize(returned);
     }
     std::printf("register %s, %zu bytes\n%s", Hex32(address).c_str(), data.size(), HexDump(data).c_str());
@@ -63,7 +63,8 @@ void RegWrite(const Options& o) {
     } else {
         data = ParseByteList(o.data);
     }
-    Check(KXSetFunction(camera.handle(), address, data.data(), static_cast<uint32_t>(data.size())), "KXSetFunction");
+    Check(KXSetFunction(camera.handle(), address, data.data(), static_cast<uint32_t>(data.size())),
+          "KXSetFunction(" + Hex32(address) + ")");
     std::printf("wrote %zu bytes to register %s\n%s", data.size(), Hex32(address).c_str(), HexDump(data).c_str());
 }
 
@@ -81,8 +82,9 @@ void AddWordTarget(CLI::App *regs, const char *name, const char *what, WordRead 
     r->callback([opt, read, name] {
         Camera camera(opt->selection);
         std::vector<uint16_t> words(ParseLength(opt->length, "count"));
-        Check(read(camera.handle(), ParseU32(opt->address), words.data(), static_cast<uint32_t>(words.size())),
-              std::string(name) + " read");
+        const uint32_t address = ParseU32(opt->address);
+        Check(read(camera.handle(), address, words.data(), static_cast<uint32_t>(words.size())),
+              std::string(name) + " read at " + Hex32(address));
         for (size_t i = 0; i < words.size(); ++i) std::printf("%s%04x", i ? " " : "", words[i]);
         std::printf("\n%s", HexDump(WordBytes(words)).c_str());
     });
@@ -93,9 +95,10 @@ void AddWordTarget(CLI::App *regs, const char *name, const char *what, WordRead 
     w->callback([opt, write, name] {
         Camera camera(opt->selection);
         std::vector<uint16_t> words = ParseWordList(opt->data);
-        Check(write(camera.handle(), ParseU32(opt->address), words.data(), static_cast<uint32_t>(words.size())),
-              std::string(name) + " write");
-        std::printf("wrote %zu words\n", words.size());
+        const uint32_t address = ParseU32(opt->address);
+        Check(write(camera.handle(), address, words.data(), static_cast<uint32_t>(words.size())),
+              std::string(name) + " write at " + Hex32(address));
+        std::printf("wrote %zu words at %s\n", words.size(), Hex32(address).c_str());
     });
 }
 
@@ -132,9 +135,10 @@ void AddRegsCommand(CLI::App& app) {
     ad->callback([opt] {
         Camera camera(opt->selection);
         std::vector<uint8_t> bytes = ParseByteList(opt->data);
-        Check(KXSetADParam(camera.handle(), ParseU32(opt->address), bytes.data(), static_cast<uint32_t>(bytes.size())),
-              "KXSetADParam");
-        std::printf("wrote %zu bytes\n", bytes.size());
+        const uint32_t address = ParseU32(opt->address);
+        Check(KXSetADParam(camera.handle(), address, bytes.data(), static_cast<uint32_t>(bytes.size())),
+              "KXSetADParam(" + Hex32(address) + ")");
+        std::printf("wrote %zu bytes at %s\n", bytes.size(), Hex32(address).c_str());
     });
 }
 
