@@ -89,12 +89,13 @@ for run in capture_stream:shots capture_snapshot:snaps; do
 done
 
 # A second Ctrl-C ends a run at once: a camera that delivers a frame every
-# 100 s keeps KXSnapShot waiting, which the first Ctrl-C cannot end.
+# 100 s (the first at once) keeps KXSnapShot waiting for the second of two,
+# which the first Ctrl-C cannot end.
 cat >slow.json <<'JSON'
 {"cameras": [{"model": "mono", "frame_rate": 0.01}]}
 JSON
 rm -f slow.jsonl
-QMSIM_CONFIG=slow.json QMSIM_TRACE=slow.jsonl "$kxcam" capture --timeout 3600000 -o slow >slow.out 2>slow.err &
+QMSIM_CONFIG=slow.json QMSIM_TRACE=slow.jsonl "$kxcam" capture -n 2 --timeout 3600000 -o slow >slow.out 2>slow.err &
 pid=$!
 if wait_for_start slow.jsonl $pid; then
     kill -INT $pid
