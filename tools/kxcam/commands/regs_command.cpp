@@ -15,7 +15,7 @@ struct Options {
     CameraSelection selection;
     std::string address;
     std::string length;  // bytes for read, words for fpga/i2c reads
-    std::string data;    // hex bytes, or words for fpga/i2c writes
+    std::string data;    // bytes, or words for fpga/i2c writes: comma-separated numbers
     std::string u32;
     bool json = false;
 };
