@@ -512,7 +512,7 @@ std::vector<Range> TryRange(const Parameter& parameter, const Camera& camera) {
     if (!parameter.range) return {};
     try {
         return parameter.range(camera);
-    } catch (const DriverError&) {
+    } catch (const std::exception&) {
         return {};
     }
 }
