@@ -225,7 +225,11 @@ void PrintInfo(const json& info) {
         std::printf("  %-18s %s\n", name.c_str(), text.c_str());
     }
     std::string yes, no;
-    for (const auto& [name, present] : info["features"].items()) (present.get<bool>() ? yes : no) += "\n    " + name;
+    for (const Feature& f : kFeatures) {
+        char line[80];
+        std::snprintf(line, sizeof line, "\n    %-28s (%s)", f.name, Hex32(f.reg).c_str());
+        (info["features"][f.name].get<bool>() ? yes : no) += line;
+    }
     std::printf("features implemented:%s\n", yes.empty() ? " none" : yes.c_str());
     std::printf("features not implemented:%s\n", no.empty() ? " none" : no.c_str());
 }
