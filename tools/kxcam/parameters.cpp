@@ -176,6 +176,21 @@ std::vector<Range> WindowRange(const Camera& c) {
             make("width", ux, w, c.ReadU32(0x248)), make("height", uy, h, c.ReadU32(0x24C))};
 }
 
+// The rectangle's edges within the current image, at least 4 pixels apart.
+std::vector<Range> RectangleRange(const Camera& c) {
+    if (c.ReadU32(0x10148) == 0) throw DriverError("rectangle", STATUS_NOT_SUPPORT_INTERFACE);
+    const double w = c.ReadU32(0x208), h = c.ReadU32(0x20C);
+    auto make = [](const char *field, double min, double max) {
+        Range r;
+        r.field = field;
+        r.min = min;
+        r.max = max;
+        r.unit = "px";
+        return r;
+    };
+    return {make("left", 0, w - 4), make("top", 0, h - 4), make("right", 4, w), make("bottom", 4, h)};
+}
+
 std::vector<Range> BlankingRange(const Camera& c) {
     return {ReadRange(c, {0x10128, 0x2018, 0x2020, 0x2028}, "first", 1, ""),
             ReadRange(c, {0x1012C, 0x201C, 0x2024, 0x202C}, "second", 1, "")};
@@ -409,7 +424,7 @@ std::vector<Parameter> BuildTable() {
         {"pixel-format", "PFNC name", "pixel format, e.g. Mono8 or BayerRG12Packed (KXCommand 0x31/0x32)",
          GetPixelFormat, SetPixelFormat},
         {"rectangle", "left,top,right,bottom", "rectangle of the current image (KXCommand 0x42/0x43)", GetRectangle,
-         SetRectangle},
+         SetRectangle, RectangleRange, "px"},
         {"buffer-size", "code", "buffer size code (KXSetBufferSize/KXGetBufferSize)", GetBufferSize,
          SetExport(KXSetBufferSize, "KXSetBufferSize")},
         {"arrive-status", "", "arrival status byte (KXGetArriveStatus)", GetArriveStatus, nullptr},
