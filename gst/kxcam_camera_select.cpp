@@ -59,8 +59,18 @@ std::string CameraListText() {
         std::string text;
         for (const kxcam::CameraEntry& c : cameras) {
             if (!text.empty()) text += "; ";
+            std::string serial = c.serial;
+            // Not confirmed by opening (another camera has the same serial):
+            // what the camera itself reports.
+            if (serial.empty() && !c.openElsewhere) {
+                DeviceHandle handle = nullptr;
+                if (BeginKXDevice(c.position, &handle) == STATUS_OK) {
+                    serial = ReportedSerial(handle);
+                    EndKXDevice(handle);
+                }
+            }
             text += std::to_string(c.position) + ": type " + std::to_string(c.type) + ", serial " +
-                    (c.serial.empty() ? std::string("unknown") : c.serial) + (c.openElsewhere ? ", in use" : ", free");
+                    (serial.empty() ? std::string("unknown") : serial) + (c.openElsewhere ? ", in use" : ", free");
         }
         return text;
     } catch (const std::exception& e) {

@@ -76,7 +76,9 @@ void FramePool::Convert(const uint8_t *in, uint8_t *out) const {
     const kxcam::PixelFormat& pixel = *format_->pixel;
     const uint32_t rowBytes = width_ * format_->bytesPerSample;
     if (pixel.packing == Packing::None) {
-        if (format_->shift == 0) {
+        // 8- and 16-bit samples as they are; 10 and 12 bits in 16-bit
+        // containers masked to their depth (and shifted for GRAY16_LE).
+        if (format_->bytesPerSample == 1 || pixel.significantBits == 16) {
             if (rowBytes == stride_) {
                 std::memcpy(out, in, static_cast<size_t>(rowBytes) * height_);
             } else {
