@@ -123,6 +123,9 @@ struct KxcamSrcState {
     std::vector<std::vector<uint8_t>> ring;
     std::vector<void *> ringPointers;
     bool snapOpen = false, snapStarted = false;
+    // Software triggers emitted before acquisition started (negotiation runs
+    // on the streaming thread after PLAYING): sent once it starts.
+    unsigned pendingTriggers = 0;
     const kxcam::Camera *streaming = nullptr;  // the camera the delivery thread asks for frame status
 
     std::atomic<bool> playing{false};
@@ -212,6 +215,7 @@ gboolean StartStream(GstKxcamSrc *self, GstCaps *caps, const kxgst::CapsFormat& 
               "KXOpenSnap/KXStartSnap: " + Status(rc));
         return FALSE;
     }
+    for (; s->pendingTriggers > 0; --s->pendingTriggers) KXTriggerShot(camera.handle());
     GST_INFO_OBJECT(self, "streaming %s, %" G_GUINT64_FORMAT " bytes a frame", what.c_str(), frameBytes);
     return TRUE;
 }
@@ -262,6 +266,7 @@ gboolean kxcamsrc_stop(GstBaseSrc *base) {
     s->ringPointers.clear();
     s->camera.reset();
     s->haveOffer = false;
+    s->pendingTriggers = 0;
     return TRUE;
 }
 
@@ -376,7 +381,12 @@ gboolean kxcamsrc_software_trigger(GstKxcamSrc *self) {
     StatusCode rc = STATUS_DEVICE_HANDLE_INVALID;
     {
         std::lock_guard<std::mutex> lock(s->control);
-        if (s->camera) rc = KXTriggerShot(s->camera->handle());
+        if (s->camera && s->snapStarted) {
+            rc = KXTriggerShot(s->camera->handle());
+        } else if (s->camera) {
+            ++s->pendingTriggers;
+            return TRUE;
+        }
     }
     if (rc != STATUS_OK) {
         GST_ELEMENT_WARNING(self, RESOURCE, WRITE, ("The software trigger was refused: %s", Status(rc).c_str()),

@@ -4,11 +4,12 @@
 #   launch_test.sh CASE WORK_DIR CHECK_IMAGE
 #
 # CASE: fakesink-<PixelFormat> | bayer-png | gray16-png | rtp | docs-record |
-# docs-srt. The cameras come from a model file with the byte ramp as their
+# docs-srt | python-appsink | python-snapshots (the programs in gst/examples). The cameras come from a model file with the byte ramp as their
 # content; GST_PLUGIN_PATH and GST_REGISTRY come from ctest. Every
 # gst-launch-1.0 runs under a time limit, so a hang fails instead of waiting.
 set -euo pipefail
 case_name=$1 work=$2 check_image=$3
+examples=$(cd "$(dirname "$0")/../examples" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 cat > cameras.json <<'JSON'
 {"cameras": [{"model": "mono", "content": "ramp", "frame_rate": 60},
@@ -87,6 +88,14 @@ docs-srt)
         videoconvert ! vp8enc deadline=1 keyframe-max-dist=5 ! matroskamux streamable=true ! \
         srtsink uri="srt://127.0.0.1:$port?mode=caller" wait-for-connection=true
     wait $receiver || { cat receiver.log >&2; fail "the SRT receiver did not get 10 frames"; }
+    ;;
+python-appsink)
+    timeout 60 /usr/bin/python3 "$examples/appsink.py" 5 > appsink.txt
+    [ "$(grep -c '^frame [0-9]*: 640x480' appsink.txt)" -eq 5 ] || { cat appsink.txt >&2; fail "not 5 frames"; }
+    ;;
+python-snapshots)
+    timeout 60 /usr/bin/python3 "$examples/snapshots.py" 3 "$PWD"
+    for i in 0 1 2; do "$check_image" "snapshot-$i.png" 640 480 1 8 || fail "snapshot-$i.png is not a 640x480 PNG"; done
     ;;
 *) fail "unknown case" ;;
 esac
