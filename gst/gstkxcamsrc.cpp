@@ -11,11 +11,10 @@
 // - big-endian hosts: 16-bit output is written in the host's order.
 //
 // How it fits together: the driver's delivery thread calls OnFrame, which
-// copies the frame out of the driver's ring into a pooled buffer
-// (kxcam_frame_pool) and never waits; create() on the streaming thread takes
-// the next buffer. Caps come from kxcam_caps, camera properties go through
-// kxcam's parameter table (kxcam_properties), opening through
-// kxcam_camera_select.
+// notes the frame and never waits; create() on the streaming thread copies
+// it out of the driver's ring into a pooled buffer (kxcam_frame_pool). Caps
+// come from kxcam_caps, camera properties go through kxcam's parameter table
+// (kxcam_properties), opening through kxcam_camera_select.
 #include "gstkxcamsrc.h"
 
 #include <atomic>
@@ -36,11 +35,11 @@ GST_DEBUG_CATEGORY_STATIC(kxcamsrc_debug);
 
 namespace {
 
-// Output buffers in the pool: frames downstream may hold plus those in flight.
+// Output buffers in the pool: frames downstream may hold plus the one in the making.
 constexpr unsigned kPoolBuffers = 8;
-// The driver's own ring: each frame is copied out during its callback, so
-// two buffers are plenty.
-constexpr int kDriverRing = 2;
+// The driver's ring: the streaming thread copies a frame out while the
+// driver fills the next ones; it may fall kDriverRing - 2 frames behind.
+constexpr unsigned kDriverRing = 6;
 constexpr uint32_t kRegImageWidth = 0x208;  // read to tell a failed frame from an unplug
 
 enum {
@@ -120,8 +119,7 @@ struct KxcamSrcState {
     bool haveOffer = false;
 
     kxgst::FramePool pool;
-    std::vector<std::vector<uint8_t>> ring;
-    std::vector<void *> ringPointers;
+    std::vector<void *> ringPointers;  // KXStartSnap's copy of the pool's ring
     bool snapOpen = false, snapStarted = false;
     // Software triggers emitted before acquisition started (negotiation runs
     // on the streaming thread after PLAYING): sent once it starts.
@@ -148,19 +146,17 @@ int32_t KX_API OnFrame(SnapInfo *info) {
     KxcamSrcState *s = self->state;
     // Safe here: the query reads the driver's record of the last frame.
     StatusCode status = s->streaming != nullptr ? s->streaming->LastFrameStatus() : STATUS_OK;
-    if (status != STATUS_OK) {
-        s->pool.PushFailure(status);
-        return 0;
-    }
-    if (!s->playing.load(std::memory_order_acquire) || info->bufferIndex >= s->ring.size()) return 0;
+    const bool wanted = s->playing.load(std::memory_order_acquire);
     GstClockTime pts = GST_CLOCK_TIME_NONE;
-    if (GstClock *clock = gst_element_get_clock(GST_ELEMENT(self))) {
-        GstClockTime now = gst_clock_get_time(clock);
-        GstClockTime base = gst_element_get_base_time(GST_ELEMENT(self));
-        pts = now > base ? now - base : 0;
-        gst_object_unref(clock);
+    if (status == STATUS_OK && wanted) {
+        if (GstClock *clock = gst_element_get_clock(GST_ELEMENT(self))) {
+            GstClockTime now = gst_clock_get_time(clock);
+            GstClockTime base = gst_element_get_base_time(GST_ELEMENT(self));
+            pts = now > base ? now - base : 0;
+            gst_object_unref(clock);
+        }
     }
-    s->pool.PushFrame(s->ring[info->bufferIndex].data(), pts);
+    s->pool.OnCallback(info->bufferIndex, status, wanted, pts);
     return 0;
 }
 
@@ -194,14 +190,12 @@ gboolean StartStream(GstKxcamSrc *self, GstCaps *caps, const kxgst::CapsFormat& 
         return FALSE;
     }
     const uint64_t frameBytes = kxcam::FrameBytes(width, height, format.pixel->BitsPerPixel());
-    if (!s->pool.Configure(caps, format, width, height, kPoolBuffers)) {
+    if (!s->pool.Configure(caps, format, width, height, kPoolBuffers, kDriverRing)) {
         m.Set(true, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NO_SPACE_LEFT, "No buffer pool for " + what + " frames",
               "gst_buffer_pool_set_config/set_active failed");
         return FALSE;
     }
-    s->ring.assign(kDriverRing, std::vector<uint8_t>(static_cast<size_t>(frameBytes)));
-    s->ringPointers.clear();
-    for (auto& b : s->ring) s->ringPointers.push_back(b.data());
+    s->ringPointers = s->pool.ring();
     s->streaming = &camera;
     StatusCode rc = KXOpenSnap(camera.handle(), OnFrame, self);
     if (rc == STATUS_OK) {
@@ -262,7 +256,6 @@ gboolean kxcamsrc_stop(GstBaseSrc *base) {
     std::lock_guard<std::mutex> lock(s->control);
     StopStream(s);
     s->pool.Release();
-    s->ring.clear();
     s->ringPointers.clear();
     s->camera.reset();
     s->haveOffer = false;

@@ -36,14 +36,15 @@ uint16_t PackedPixel(const uint8_t *in, uint64_t index, Packing packing) {
 FramePool::~FramePool() { Release(); }
 
 bool FramePool::Configure(GstCaps *caps, const CapsFormat& format, uint32_t width, uint32_t height,
-                          unsigned buffers) {
+                          unsigned buffers, unsigned slots) {
     Release();
     format_ = &format;
     width_ = width;
     height_ = height;
     stride_ = OutputStride(format, width);
     const uint64_t size = static_cast<uint64_t>(stride_) * height;
-    if (size == 0 || size > G_MAXUINT) return false;
+    const uint64_t frameBytes = kxcam::FrameBytes(width, height, format.pixel->BitsPerPixel());
+    if (size == 0 || size > G_MAXUINT || frameBytes > G_MAXUINT || slots < 3) return false;
 
     pool_ = gst_buffer_pool_new();
     GstStructure *config = gst_buffer_pool_get_config(pool_);
@@ -54,8 +55,12 @@ bool FramePool::Configure(GstCaps *caps, const CapsFormat& format, uint32_t widt
         pool_ = nullptr;
         return false;
     }
+    slots_.assign(slots, std::vector<uint8_t>(static_cast<size_t>(frameBytes)));
+    slotPointers_.clear();
+    for (auto& slot : slots_) slotPointers_.push_back(slot.data());
+    callbacks_.store(0, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.assign(buffers, nullptr);
+    queue_.assign(slots - 2, Pending{});
     head_ = count_ = 0;
     pendingFailures_ = 0;
     lastFailure_ = 0;
@@ -70,6 +75,8 @@ void FramePool::Release() {
         gst_object_unref(pool_);
         pool_ = nullptr;
     }
+    slots_.clear();
+    slotPointers_.clear();
 }
 
 void FramePool::Convert(const uint8_t *in, uint8_t *out) const {
@@ -110,68 +117,87 @@ void FramePool::Convert(const uint8_t *in, uint8_t *out) const {
     }
 }
 
-void FramePool::PushFrame(const uint8_t *data, GstClockTime pts) {
-    if (pool_ == nullptr) return;
-    GstBufferPoolAcquireParams params{};
-    params.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
-    GstBuffer *buffer = nullptr;
-    if (gst_buffer_pool_acquire_buffer(pool_, &buffer, &params) != GST_FLOW_OK || buffer == nullptr) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++dropped_;
-        return;
-    }
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-        gst_buffer_unref(buffer);
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++dropped_;
-        return;
-    }
-    Convert(data, map.data);
-    gst_buffer_unmap(buffer, &map);
-    GST_BUFFER_PTS(buffer) = pts;
-    GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
-    GST_BUFFER_DURATION(buffer) = GST_CLOCK_TIME_NONE;
+void FramePool::OnCallback(uint32_t slot, int32_t status, bool wanted, GstClockTime pts) {
+    // The driver writes the slot of callback n + slots only after this
+    // callback returned; the fence keeps this count ahead of those writes.
+    const uint64_t callback = callbacks_.load(std::memory_order_relaxed) + 1;
+    callbacks_.store(callback, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
 
     std::lock_guard<std::mutex> lock(mutex_);
-    if (count_ == queue_.size()) {  // cannot happen: the queue holds as many as the pool
-        ++dropped_;
-        gst_buffer_unref(buffer);
+    if (status != 0) {
+        ++failed_;
+        ++pendingFailures_;
+        lastFailure_ = status;
+        ready_.notify_one();
         return;
     }
-    GST_BUFFER_OFFSET(buffer) = sequence_;
-    GST_BUFFER_OFFSET_END(buffer) = sequence_ + 1;
-    ++sequence_;
-    queue_[(head_ + count_) % queue_.size()] = buffer;
+    if (!wanted || slot >= slots_.size()) return;
+    if (count_ == queue_.size()) {
+        ++dropped_;
+        return;
+    }
+    queue_[(head_ + count_) % queue_.size()] = Pending{slot, callback, pts};
     ++count_;
     ready_.notify_one();
 }
 
-void FramePool::PushFailure(int32_t status) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++failed_;
-    ++pendingFailures_;
-    lastFailure_ = status;
-    ready_.notify_one();
+GstBuffer *FramePool::CopyOut(const Pending& frame) {
+    GstBufferPoolAcquireParams params{};
+    params.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
+    GstBuffer *buffer = nullptr;
+    if (gst_buffer_pool_acquire_buffer(pool_, &buffer, &params) != GST_FLOW_OK || buffer == nullptr) return nullptr;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        gst_buffer_unref(buffer);
+        return nullptr;
+    }
+    Convert(slots_[frame.slot].data(), map.data);
+    gst_buffer_unmap(buffer, &map);
+    // Was the slot's next frame being written meanwhile? That starts once
+    // callback frame.callback + slots - 1 has been entered.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (callbacks_.load(std::memory_order_relaxed) >= frame.callback + slots_.size() - 1) {
+        gst_buffer_unref(buffer);
+        return nullptr;
+    }
+    GST_BUFFER_PTS(buffer) = frame.pts;
+    GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+    GST_BUFFER_DURATION(buffer) = GST_CLOCK_TIME_NONE;
+    return buffer;
 }
 
 GstBuffer *FramePool::Next(uint32_t *failures, int32_t *status) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [this] { return flushing_ || count_ > 0 || pendingFailures_ > 0; });
     *failures = 0;
     *status = 0;
-    if (flushing_) return nullptr;
-    if (pendingFailures_ > 0) {
-        *failures = pendingFailures_;
-        *status = lastFailure_;
-        pendingFailures_ = 0;
-        return nullptr;
+    for (;;) {
+        Pending frame{};
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ready_.wait(lock, [this] { return flushing_ || count_ > 0 || pendingFailures_ > 0; });
+            if (flushing_) return nullptr;
+            if (pendingFailures_ > 0) {
+                *failures = pendingFailures_;
+                *status = lastFailure_;
+                pendingFailures_ = 0;
+                return nullptr;
+            }
+            // Behind the camera: the newest frame has the most time before
+            // the driver comes round to its slot; the older ones are dropped.
+            dropped_ += count_ - 1;
+            frame = queue_[(head_ + count_ - 1) % queue_.size()];
+            head_ = count_ = 0;
+        }
+        if (GstBuffer *buffer = CopyOut(frame)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            GST_BUFFER_OFFSET(buffer) = sequence_;
+            GST_BUFFER_OFFSET_END(buffer) = sequence_ + 1;
+            ++sequence_;
+            return buffer;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++dropped_;
     }
-    GstBuffer *buffer = queue_[head_];
-    queue_[head_] = nullptr;
-    head_ = (head_ + 1) % queue_.size();
-    --count_;
-    return buffer;
 }
 
 void FramePool::SetFlushing(bool flushing) {
@@ -181,18 +207,9 @@ void FramePool::SetFlushing(bool flushing) {
 }
 
 void FramePool::Clear() {
-    std::vector<GstBuffer *> drop;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (; count_ > 0; --count_) {
-            drop.push_back(queue_[head_]);
-            queue_[head_] = nullptr;
-            head_ = (head_ + 1) % queue_.size();
-        }
-        head_ = 0;
-        pendingFailures_ = 0;
-    }
-    for (GstBuffer *b : drop) gst_buffer_unref(b);
+    std::lock_guard<std::mutex> lock(mutex_);
+    head_ = count_ = 0;
+    pendingFailures_ = 0;
 }
 
 uint64_t FramePool::dropped() const {
