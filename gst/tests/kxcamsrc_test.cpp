@@ -504,7 +504,9 @@ GST_START_TEST(hundred_state_cycles) {
         }
     }
     fail_unless(OpenFiles() == files, "open files %d, were %d", OpenFiles(), files);
-    fail_unless(Threads() <= threads, "threads %d, were %d", Threads(), threads);
+    // GLib keeps a few idle pool threads for reuse and ends them later; a
+    // thread left per cycle would show as 98 more.
+    fail_unless(Threads() <= threads + 2, "threads %d, were %d", Threads(), threads);
     DeviceHandle handle = nullptr;
     fail_unless(BeginKXDevice(1, &handle) == STATUS_OK);
     EndKXDevice(handle);
