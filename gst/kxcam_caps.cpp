@@ -4,7 +4,7 @@
 
 #include <gst/video/video.h>
 
-#include <cctype>
+#include <algorithm>
 
 #include "status.h"
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # launch_test.sh - runs kxcamsrc pipelines with gst-launch-1.0, as users do.
 #
-#   launch_test.sh CASE WORK_DIR CHECK_IMAGE
+#   launch_test.sh CASE WORK_DIR CHECK_IMAGE [BUILD_DIR]
 #
 # CASE: fakesink-<PixelFormat> | bayer-png | gray16-png | rtp | docs-record |
-# docs-srt | python-appsink | python-snapshots (the programs in gst/examples). The cameras come from a model file with the byte ramp as their
+# docs-srt | python-appsink | python-snapshots (the programs in gst/examples) |
+# installed (the plugin installed from BUILD_DIR into a scratch prefix). The cameras come from a model file with the byte ramp as their
 # content; GST_PLUGIN_PATH and GST_REGISTRY come from ctest. Every
 # gst-launch-1.0 runs under a time limit, so a hang fails instead of waiting.
 set -euo pipefail
-case_name=$1 work=$2 check_image=$3
+case_name=$1 work=$2 check_image=$3 build_dir=${4:-}
 examples=$(cd "$(dirname "$0")/../examples" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 cat > cameras.json <<'JSON'
@@ -96,6 +97,16 @@ python-appsink)
 python-snapshots)
     timeout 60 /usr/bin/python3 "$examples/snapshots.py" 3 "$PWD"
     for i in 0 1 2; do "$check_image" "snapshot-$i.png" 640 480 1 8 || fail "snapshot-$i.png is not a 640x480 PNG"; done
+    ;;
+installed)
+    # As an installed tree is used: the plugin finds the driver beside it.
+    cmake --install "$build_dir" --prefix "$PWD/prefix" > install.log || { cat install.log >&2; fail "install failed"; }
+    plugin_dir=$PWD/prefix/lib/gstreamer-1.0
+    [ -f "$plugin_dir/libgstkxcamdr.so" ] || fail "no plugin in $plugin_dir"
+    export GST_PLUGIN_PATH=$plugin_dir GST_REGISTRY=$PWD/registry.bin
+    gst-inspect-1.0 kxcamsrc > inspect.txt || fail "gst-inspect-1.0 kxcamsrc failed"
+    grep -q "$plugin_dir/libgstkxcamdr.so" inspect.txt || fail "gst-inspect-1.0 did not load the installed plugin"
+    launch kxcamsrc num-buffers=2 ! fakesink
     ;;
 *) fail "unknown case" ;;
 esac
