@@ -182,9 +182,13 @@ gboolean StartStream(GstKxcamSrc *self, GstCaps *caps, const kxgst::CapsFormat& 
                              std::to_string(height) + " at offset " + std::to_string(s->offsetX) + "," +
                              std::to_string(s->offsetY);
     try {
-        kxgst::SetParameter(camera, "pixel-format", format.pixel->name);
-        kxgst::SetParameter(camera, "window", std::to_string(s->offsetX) + "," + std::to_string(s->offsetY) + "," +
-                                                  std::to_string(width) + "," + std::to_string(height));
+        // What the camera has already is not set again: a camera without
+        // the pixel format or window commands still streams what it sends.
+        kxcam::FrameGeometry now = camera.Geometry();
+        if (now.format != format.pixel) kxgst::SetParameter(camera, "pixel-format", format.pixel->name);
+        if (s->offer.windowSettable)
+            kxgst::SetParameter(camera, "window", std::to_string(s->offsetX) + "," + std::to_string(s->offsetY) + "," +
+                                                      std::to_string(width) + "," + std::to_string(height));
     } catch (const std::exception& e) {
         m.Set(true, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION, "The camera refused " + what + ": " + e.what(),
               e.what());

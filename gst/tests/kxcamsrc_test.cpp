@@ -231,19 +231,20 @@ GST_END_TEST;
 // names the driver's status.
 GST_START_TEST(refused_negotiation_names_status) {
     struct Case {
-        uint32_t address;
+        uint32_t address;  // the register whose write fails
         int32_t status;
         const char *name;
+        const char *caps;  // another format than the camera's current Mono8, so it is set
     };
     const Case cases[] = {
-        {0x29C, STATUS_PARAMETER_OUT_OF_BOUND, "STATUS_PARAMETER_OUT_OF_BOUND"},
-        {0x218, STATUS_HW_IO_TIMEOUT, "STATUS_HW_IO_TIMEOUT"},
+        {0x29C, STATUS_PARAMETER_OUT_OF_BOUND, "STATUS_PARAMETER_OUT_OF_BOUND", "video/x-raw,pixel-format=Mono16"},
+        {0x218, STATUS_HW_IO_TIMEOUT, "STATUS_HW_IO_TIMEOUT", "video/x-raw,format=GRAY8"},
     };
     for (const Case& c : cases) {
         ResetCameras();
         const int32_t cam = qmsim_camera_id(1);
         fail_unless(qmsim_add_fault(cam, "write", 1, c.address, c.status, 0, -1) == 0);
-        Pipeline p("kxcamsrc name=src ! appsink name=sink sync=false");
+        Pipeline p(std::string("kxcamsrc name=src ! ") + c.caps + " ! appsink name=sink sync=false");
         p.Play();
         std::string text = p.WaitText(GST_MESSAGE_ERROR);
         fail_unless(Contains(text, "refused") && Contains(text, c.name), "error \"%s\"", text.c_str());
