@@ -227,6 +227,32 @@ GST_START_TEST(caps_window_limits) {
 }
 GST_END_TEST;
 
+// A camera that reports no format masks and no window registers: its
+// current format and size only, nothing set, and it streams.
+GST_START_TEST(camera_without_format_or_window_commands) {
+    fail_unless(qmsim_load_config_text("{\"cameras\": [{\"model\": \"mono\", \"content\": \"ramp\","
+                                       " \"registers\": {\"0x218\": 64, \"0x21C\": 8},"
+                                       " \"absent\": [\"0x1002C\", \"0x10030\", \"0x10008\", \"0x1000C\"]}]}") == 0,
+                "%s", qmsim_last_error());
+    qmsim_trace_clear();
+    Pipeline p("kxcamsrc name=src num-buffers=2 ! appsink name=sink sync=false");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    GstSample *s = p.Pull();
+    fail_unless(s != nullptr);
+    fail_unless(IntField(s, "width") == 64 && IntField(s, "height") == 8);
+    fail_unless(std::string(Field(s, "pixel-format")) == "Mono8");
+    gst_sample_unref(s);
+    // The trace proves nothing was written to the format or window registers.
+    for (int32_t i = 0; i < qmsim_trace_count(); ++i) {
+        char op[16] = {};
+        uint32_t address = 0;
+        qmsim_trace_fields(i, op, sizeof op, nullptr, &address, nullptr, nullptr);
+        fail_unless(!(std::string(op) == "write" && (address == 0x29C || (address >= 0x210 && address <= 0x21C))),
+                    "wrote register 0x%x", address);
+    }
+}
+GST_END_TEST;
+
 // A format or window the camera refuses when the caps are set: the error
 // names the driver's status.
 GST_START_TEST(refused_negotiation_names_status) {
@@ -568,7 +594,9 @@ static Suite *Kxcamsrc_suite() {
         std::vector<Test> tests;
     };
     const Group groups[] = {
-        {"caps", {TEST(caps_per_pixel_format), TEST(caps_window_limits), TEST(refused_negotiation_names_status)}},
+        {"caps",
+         {TEST(caps_per_pixel_format), TEST(caps_window_limits), TEST(camera_without_format_or_window_commands),
+          TEST(refused_negotiation_names_status)}},
         {"properties",
          {TEST(property_round_trip), TEST(properties_reach_the_camera), TEST(features_refused_at_start),
           TEST(software_trigger_signal)}},
