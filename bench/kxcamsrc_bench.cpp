@@ -1,0 +1,185 @@
+// kxcamsrc_bench.cpp - kxcamsrc ! fakesink against the C driver streaming the
+// same replayed frames, in the same run (Linux, with the GStreamer plugin).
+//
+// Counters: gst_fps and driver_fps (frames per second through the element
+// and through a plain driver callback), ratio (gst over driver; the aim is
+// 0.9 or more), allocations_per_frame (heap allocations in the whole process
+// while the pipeline streamed, over its frames; the aim is 0) and dropped
+// (frames the element dropped for lack of a free buffer).
+//
+// Run: GST_PLUGIN_PATH=<build>/lib/gstreamer-1.0 <build>/bin/kxcamsrc_bench
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "kxcamdr.h"
+#include "qmsim/control.h"
+
+namespace kxbench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kMono8 = 0x01080001;
+constexpr uint32_t kMono16 = 0x01100007;
+constexpr int kRingSize = 6;
+constexpr int64_t kBytesPerIteration = 256ll << 20;
+constexpr char kSerial[] = "bench-gst";
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Page-aligned bytes, as the simulator's replayed frames and most image buffers are.
+struct PageBlock {
+    explicit PageBlock(size_t size) : bytes(size + 4096) {
+        data = bytes.data() + (4096 - reinterpret_cast<uintptr_t>(bytes.data()) % 4096) % 4096;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t *data;
+};
+
+void WaitFor(const std::atomic<int64_t>& counter, int64_t target) {
+    while (counter.load(std::memory_order_acquire) < target) std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+// One camera replaying one frame of the size as fast as the simulator can.
+int32_t PlugCamera(uint32_t width, uint32_t height, uint32_t pfnc, PageBlock& frame, uint32_t bytes) {
+    qmsim_clear();
+    const std::string text = std::string("<TYPE>74</TYPE><SN>") + kSerial + "</SN><INDEX>0</INDEX>";
+    int32_t camera = qmsim_plug("mono", text.c_str());
+    if (camera <= 0) return camera;
+    qmsim_set_register_u32(camera, 0x218, width);
+    qmsim_set_register_u32(camera, 0x21C, height);
+    qmsim_set_register_u32(camera, 0x29C, pfnc);
+    qmsim_set_frame_rate(camera, 0);
+    for (uint32_t i = 0; i < bytes; ++i) frame.data[i] = static_cast<uint8_t>(i * 131u + 7u);
+    qmsim_set_replay_frame(camera, frame.data, bytes);
+    int32_t count = 0;
+    KXGetDeviceTotal(&count);
+    return camera;
+}
+
+std::atomic<int64_t> driverFrames{0};
+int32_t KX_API OnDriverFrame(SnapInfo *) {
+    driverFrames.fetch_add(1, std::memory_order_release);
+    return 0;
+}
+
+// The C driver's side: a callback that counts, into a ring of 6 buffers.
+bool StreamDriver(int64_t frames, Clock::duration *time, std::vector<PageBlock>& ring) {
+    DeviceHandle handle = nullptr;
+    if (BeginKXDeviceEx(kSerial, &handle) != STATUS_OK) return false;
+    std::vector<void *> pointers;
+    for (auto& b : ring) pointers.push_back(b.data);
+    bool ok = KXOpenSnap(handle, OnDriverFrame, nullptr) == STATUS_OK &&
+              KXStartSnap(handle, pointers.data(), static_cast<int32_t>(pointers.size())) == STATUS_OK;
+    if (ok) {
+        WaitFor(driverFrames, driverFrames.load() + 2);
+        const int64_t first = driverFrames.load();
+        const Clock::time_point t0 = Clock::now();
+        WaitFor(driverFrames, first + frames);
+        *time += Clock::now() - t0;
+        KXStopSnap(handle);
+    }
+    KXCloseSnap(handle);
+    EndKXDevice(handle);
+    return ok;
+}
+
+std::atomic<int64_t> sinkFrames{0};
+GstPadProbeReturn OnSinkBuffer(GstPad *, GstPadProbeInfo *, gpointer) {
+    sinkFrames.fetch_add(1, std::memory_order_release);
+    return GST_PAD_PROBE_OK;
+}
+
+void ElementAgainstDriver(benchmark::State& state, uint32_t width, uint32_t height, uint32_t pfnc) {
+    gst_init(nullptr, nullptr);
+    const uint32_t bytes = static_cast<uint32_t>((static_cast<uint64_t>(width) * height * ((pfnc >> 16) & 0xFF) + 7) / 8);
+    PageBlock frame(bytes);
+    if (PlugCamera(width, height, pfnc, frame, bytes) <= 0) {
+        state.SkipWithError("qmsim_plug failed");
+        return;
+    }
+    std::vector<PageBlock> ring;
+    for (int i = 0; i < kRingSize; ++i) ring.emplace_back(bytes);
+    const std::string caps = pfnc == kMono8 ? "video/x-raw,format=GRAY8" : "video/x-raw,format=GRAY16_LE";
+    const std::string line = std::string("kxcamsrc name=src serial=") + kSerial + " ! " + caps + ",width=" +
+                             std::to_string(width) + ",height=" + std::to_string(height) +
+                             " ! fakesink name=sink sync=false enable-last-sample=false";
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(line.c_str(), &error);
+    if (pipeline == nullptr) {
+        state.SkipWithError(error ? error->message : "gst_parse_launch failed");
+        return;
+    }
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    GstElement *src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+    GstPad *pad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, OnSinkBuffer, nullptr, nullptr);
+    gst_object_unref(pad);
+    const int64_t batch = std::max<int64_t>(1, kBytesPerIteration / bytes);
+
+    int64_t gstFrames = 0, allFrames = 0, allocations = 0;
+    Clock::duration gstTime{}, driverTime{};
+    guint64 dropped = 0;
+    for (auto _ : state) {
+        // The element: PLAYING until a batch has reached the sink.
+        if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            state.SkipWithError("the pipeline does not play");
+            break;
+        }
+        WaitFor(sinkFrames, sinkFrames.load() + 16);  // pool and caches warm
+        guint64 droppedBefore = 0;
+        g_object_get(src, "dropped", &droppedBefore, nullptr);
+        ArmAllocationCounter();
+        const int64_t first = sinkFrames.load();
+        const Clock::time_point t0 = Clock::now();
+        WaitFor(sinkFrames, first + batch);
+        const Clock::time_point t1 = Clock::now();
+        const int64_t streamed = sinkFrames.load() - first;
+        allocations += DisarmAllocationCounter();
+        guint64 droppedAfter = 0;
+        g_object_get(src, "dropped", &droppedAfter, nullptr);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gstTime += t1 - t0;
+        gstFrames += streamed;
+        dropped += droppedAfter - droppedBefore;
+
+        // The driver alone, the same number of frames.
+        if (!StreamDriver(streamed, &driverTime, ring)) {
+            state.SkipWithError("the driver does not stream");
+            break;
+        }
+        allFrames += streamed;
+    }
+    gst_object_unref(src);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    if (gstFrames == 0) return;
+    const double gstFps = gstFrames / Seconds(gstTime);
+    const double driverFps = allFrames / Seconds(driverTime);
+    state.counters["frame_bytes"] = bytes;
+    state.counters["gst_fps"] = gstFps;
+    state.counters["driver_fps"] = driverFps;
+    state.counters["ratio"] = gstFps / driverFps;
+    state.counters["allocations_per_frame"] = static_cast<double>(allocations) / gstFrames;
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["dropped"] = static_cast<double>(dropped);
+}
+
+BENCHMARK_CAPTURE(ElementAgainstDriver, 1920x1080_Mono8, 1920, 1080, kMono8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(ElementAgainstDriver, 2448x2048_Mono16, 2448, 2048, kMono16)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
+}  // namespace kxbench

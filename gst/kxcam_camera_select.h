@@ -1,0 +1,35 @@
+// kxcam_camera_select.h - opening the camera the element's camera and serial
+// properties name, and saying which cameras there are when that fails.
+#ifndef KXGST_CAMERA_SELECT_H
+#define KXGST_CAMERA_SELECT_H
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "camera.h"
+
+namespace kxgst {
+
+// Why no camera was opened. message is for people and lists the cameras
+// present with their serial numbers; debug carries the driver's status.
+struct SelectionError : std::runtime_error {
+    enum class Kind { NotFound, Busy, Ambiguous, Failed };
+    SelectionError(Kind kind, const std::string& message, const std::string& debug)
+        : std::runtime_error(message), kind(kind), debug(debug) {}
+    Kind kind;
+    std::string debug;
+};
+
+// Opens by serial when serial is not empty, else by position (from 1).
+// When both are given (positionSet) they must name the same camera; a
+// serial that more than one camera reports is ambiguous too. Throws
+// SelectionError; never any other exception.
+std::unique_ptr<kxcam::Camera> OpenSelectedCamera(int position, bool positionSet, const std::string& serial);
+
+// "1: type 74, serial QM74M0001, free; 2: ..." or "none".
+std::string CameraListText();
+
+}  // namespace kxgst
+
+#endif

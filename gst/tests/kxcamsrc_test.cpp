@@ -1,0 +1,617 @@
+// kxcamsrc_test.cpp - GStreamer check tests of kxcamsrc against the simulated
+// camera: caps per pixel format, properties, features, num-buffers and EOS,
+// failed frames, unplugging, camera choice, state cycles and held buffers.
+// Each test runs in a process of its own (the check harness forks), with
+// the plugin found through GST_PLUGIN_PATH as users find it.
+#include <gst/app/gstappsink.h>
+#include <gst/check/gstcheck.h>
+
+#include <dirent.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kxcamdr.h"
+#include "qmsim/control.h"
+
+namespace {
+
+constexpr GstClockTime kWait = 10 * GST_SECOND;  // bound of every wait for a frame or message
+
+// Two cameras as the simulator starts, with the byte ramp as content.
+void ResetCameras() {
+    fail_unless(qmsim_reset() == 0);
+    for (int32_t i = 1; i <= qmsim_camera_count(); ++i) qmsim_set_frame_content(qmsim_camera_id(i), "ramp");
+}
+
+// A pipeline from a launch line with an appsink named "sink".
+struct Pipeline {
+    GstElement *pipeline = nullptr;
+    GstElement *src = nullptr;
+    GstAppSink *sink = nullptr;
+    GstBus *bus = nullptr;
+
+    explicit Pipeline(const std::string& line) {
+        GError *error = nullptr;
+        pipeline = gst_parse_launch(line.c_str(), &error);
+        fail_unless(pipeline != nullptr && error == nullptr, "launch line %s: %s", line.c_str(),
+                    error ? error->message : "");
+        src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+        GstElement *s = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+        sink = s ? GST_APP_SINK(s) : nullptr;
+        bus = gst_element_get_bus(pipeline);
+    }
+    ~Pipeline() {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        if (src) gst_object_unref(src);
+        if (sink) gst_object_unref(sink);
+        gst_object_unref(bus);
+        gst_object_unref(pipeline);
+    }
+    GstStateChangeReturn Play() {
+        GstStateChangeReturn r = gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        if (r == GST_STATE_CHANGE_ASYNC) r = gst_element_get_state(pipeline, nullptr, nullptr, kWait);
+        return r;
+    }
+    GstSample *Pull() { return gst_app_sink_try_pull_sample(sink, kWait); }
+    // The next message of the types, or null after the bounded wait.
+    GstMessage *Wait(GstMessageType types) { return gst_bus_timed_pop_filtered(bus, kWait, types); }
+    // Text and debug of the first error or warning (empty when none came).
+    std::string WaitText(GstMessageType type, std::string *debug = nullptr) {
+        GstMessage *m = Wait(type);
+        if (m == nullptr) return "";
+        GError *error = nullptr;
+        gchar *dbg = nullptr;
+        if (type == GST_MESSAGE_ERROR) gst_message_parse_error(m, &error, &dbg);
+        else gst_message_parse_warning(m, &error, &dbg);
+        std::string text = error ? error->message : "";
+        if (debug) *debug = dbg ? dbg : "";
+        g_clear_error(&error);
+        g_free(dbg);
+        gst_message_unref(m);
+        return text;
+    }
+};
+
+std::vector<uint8_t> SampleBytes(GstSample *sample) {
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    fail_unless(gst_buffer_map(buffer, &map, GST_MAP_READ));
+    std::vector<uint8_t> bytes(map.data, map.data + map.size);
+    gst_buffer_unmap(buffer, &map);
+    return bytes;
+}
+
+const char *Field(GstSample *sample, const char *name) {
+    return gst_structure_get_string(gst_caps_get_structure(gst_sample_get_caps(sample), 0), name);
+}
+
+int IntField(GstSample *sample, const char *name) {
+    int v = -1;
+    gst_structure_get_int(gst_caps_get_structure(gst_sample_get_caps(sample), 0), name, &v);
+    return v;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int OpenFiles() {
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d) != nullptr) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+int Threads() {
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/task")) {
+        while (readdir(d) != nullptr) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// --- Caps per pixel format -------------------------------------------------------
+
+// What the element should make of one raw sample value (independently of
+// its own code): 16-bit output, shifted to the full range for GRAY16_LE.
+struct FormatCase {
+    int camera;          // 1 mono, 2 colour
+    uint32_t pfnc;       // camera code
+    const char *caps;    // the capsfilter
+    unsigned bits;       // depth
+    unsigned packedBits; // 0 unpacked, else 10 or 12 (two pixels in three bytes)
+    unsigned outBytes;   // bytes per output sample
+    unsigned shift;      // left shift in the output
+};
+
+const FormatCase kFormats[] = {
+    {1, 0x01080001, "video/x-raw,format=GRAY8", 8, 0, 1, 0},
+    {1, 0x01100003, "video/x-raw,format=GRAY16_LE,pixel-format=Mono10", 10, 0, 2, 6},
+    {1, 0x010C0004, "video/x-raw,format=GRAY16_LE,pixel-format=Mono10Packed", 10, 10, 2, 6},
+    {1, 0x01100005, "video/x-raw,format=GRAY16_LE,pixel-format=Mono12", 12, 0, 2, 4},
+    {1, 0x010C0006, "video/x-raw,format=GRAY16_LE,pixel-format=Mono12Packed", 12, 12, 2, 4},
+    {1, 0x01100007, "video/x-raw,format=GRAY16_LE,pixel-format=Mono16", 16, 0, 2, 0},
+    {2, 0x01080009, "video/x-bayer,format=rggb", 8, 0, 1, 0},
+    {2, 0x0110000D, "video/x-bayer,format=rggb10le,pixel-format=BayerRG10", 10, 0, 2, 0},
+    {2, 0x010C0027, "video/x-bayer,format=rggb10le,pixel-format=BayerRG10Packed", 10, 10, 2, 0},
+    {2, 0x01100011, "video/x-bayer,format=rggb12le,pixel-format=BayerRG12", 12, 0, 2, 0},
+    {2, 0x010C002B, "video/x-bayer,format=rggb12le,pixel-format=BayerRG12Packed", 12, 12, 2, 0},
+    {2, 0x0110002F, "video/x-bayer,format=rggb16le", 16, 0, 2, 0},
+};
+
+uint16_t RawSample(const std::vector<uint8_t>& raw, size_t i, const FormatCase& f) {
+    if (f.packedBits == 0) {
+        if (f.outBytes == 1) return raw[i];
+        return static_cast<uint16_t>((raw[2 * i] | raw[2 * i + 1] << 8) & ((1u << f.bits) - 1));
+    }
+    const uint8_t *p = &raw[i / 2 * 3];
+    if (f.packedBits == 10)
+        return static_cast<uint16_t>(i % 2 == 0 ? (p[0] << 2) | (p[1] & 3) : (p[2] << 2) | ((p[1] >> 4) & 3));
+    return static_cast<uint16_t>(i % 2 == 0 ? (p[0] << 4) | (p[1] & 15) : (p[2] << 4) | (p[1] >> 4));
+}
+
+GST_START_TEST(caps_per_pixel_format) {
+    for (const FormatCase& f : kFormats) {
+        ResetCameras();
+        const int32_t cam = qmsim_camera_id(f.camera);
+        // A small window (on both models' steps) and the format, set in the
+        // camera first, so the replayed frame has exactly that layout.
+        const uint32_t width = 48, height = 6;
+        qmsim_set_register_u32(cam, 0x29C, f.pfnc);
+        qmsim_set_register_u32(cam, 0x218, width);
+        qmsim_set_register_u32(cam, 0x21C, height);
+        std::vector<uint8_t> raw(qmsim_frame_size(cam));
+        fail_unless(qmsim_render_frame(cam, 7, raw.data(), static_cast<uint32_t>(raw.size())) > 0);
+        fail_unless(qmsim_set_replay_frame(cam, raw.data(), static_cast<uint32_t>(raw.size())) == 0);
+
+        Pipeline p("kxcamsrc name=src camera=" + std::to_string(f.camera) + " ! " + f.caps + ",width=48,height=6" +
+                   " ! appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS, "%s does not play", f.caps);
+        GstSample *sample = p.Pull();
+        fail_unless(sample != nullptr, "%s: no frame", f.caps);
+        fail_unless(IntField(sample, "width") == 48 && IntField(sample, "height") == 6);
+        fail_unless(IntField(sample, "depth") == static_cast<int>(f.bits), "%s: depth %d", f.caps,
+                    IntField(sample, "depth"));
+        fail_unless(qmsim_get_register_u32(cam, 0x29C) == f.pfnc, "%s: camera format 0x%x", f.caps,
+                    qmsim_get_register_u32(cam, 0x29C));
+        std::vector<uint8_t> out = SampleBytes(sample);
+        const size_t stride = (width * f.outBytes + 3) / 4 * 4;
+        fail_unless(out.size() == stride * height, "%s: %zu bytes", f.caps, out.size());
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(y) * width + x;
+                const uint16_t want = static_cast<uint16_t>(RawSample(raw, i, f) << f.shift);
+                const uint8_t *o = &out[y * stride + x * f.outBytes];
+                const uint16_t got = f.outBytes == 1 ? o[0] : static_cast<uint16_t>(o[0] | o[1] << 8);
+                fail_unless(got == want, "%s: pixel %u,%u is %u, not %u", f.caps, x, y, got, want);
+            }
+        }
+        gst_sample_unref(sample);
+    }
+}
+GST_END_TEST;
+
+// The camera's own limits: full image by default, the offset taken off it,
+// an off-step size refused by negotiation.
+GST_START_TEST(caps_window_limits) {
+    ResetCameras();
+    {
+        Pipeline p("kxcamsrc name=src num-buffers=1 ! appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr);
+        fail_unless(IntField(s, "width") == 2448 && IntField(s, "height") == 2048);
+        fail_unless(std::string(Field(s, "format")) == "GRAY8");
+        gst_sample_unref(s);
+    }
+    {
+        Pipeline p("kxcamsrc name=src camera=2 offset-x=32 offset-y=4 ! appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr);
+        fail_unless(IntField(s, "width") == 1920 - 32 && IntField(s, "height") == 1200 - 4);
+        fail_unless(std::string(Field(s, "format")) == "rggb");
+        gst_sample_unref(s);
+        const int32_t cam = qmsim_camera_id(2);
+        fail_unless(qmsim_get_register_u32(cam, 0x210) == 32 && qmsim_get_register_u32(cam, 0x214) == 4);
+    }
+    {
+        // 641 is off the width step of 8: no caps fit.
+        Pipeline p("kxcamsrc name=src ! video/x-raw,width=641 ! appsink name=sink sync=false");
+        p.Play();
+        fail_unless(!p.WaitText(GST_MESSAGE_ERROR).empty());
+    }
+}
+GST_END_TEST;
+
+// A camera that reports no format masks and no window registers: its
+// current format and size only, nothing set, and it streams.
+GST_START_TEST(camera_without_format_or_window_commands) {
+    fail_unless(qmsim_load_config_text("{\"cameras\": [{\"model\": \"mono\", \"content\": \"ramp\","
+                                       " \"registers\": {\"0x218\": 64, \"0x21C\": 8},"
+                                       " \"absent\": [\"0x1002C\", \"0x10030\", \"0x10008\", \"0x1000C\"]}]}") == 0,
+                "%s", qmsim_last_error());
+    qmsim_trace_clear();
+    Pipeline p("kxcamsrc name=src num-buffers=2 ! appsink name=sink sync=false");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    GstSample *s = p.Pull();
+    fail_unless(s != nullptr);
+    fail_unless(IntField(s, "width") == 64 && IntField(s, "height") == 8);
+    fail_unless(std::string(Field(s, "pixel-format")) == "Mono8");
+    gst_sample_unref(s);
+    // The trace proves nothing was written to the format or window registers.
+    for (int32_t i = 0; i < qmsim_trace_count(); ++i) {
+        char op[16] = {};
+        uint32_t address = 0;
+        qmsim_trace_fields(i, op, sizeof op, nullptr, &address, nullptr, nullptr);
+        fail_unless(!(std::string(op) == "write" && (address == 0x29C || (address >= 0x210 && address <= 0x21C))),
+                    "wrote register 0x%x", address);
+    }
+}
+GST_END_TEST;
+
+// A format or window the camera refuses when the caps are set: the error
+// names the driver's status.
+GST_START_TEST(refused_negotiation_names_status) {
+    struct Case {
+        uint32_t address;  // the register whose write fails
+        int32_t status;
+        const char *name;
+        const char *caps;  // another format than the camera's current Mono8, so it is set
+    };
+    const Case cases[] = {
+        {0x29C, STATUS_PARAMETER_OUT_OF_BOUND, "STATUS_PARAMETER_OUT_OF_BOUND", "video/x-raw,pixel-format=Mono16"},
+        {0x218, STATUS_HW_IO_TIMEOUT, "STATUS_HW_IO_TIMEOUT", "video/x-raw,format=GRAY8"},
+    };
+    for (const Case& c : cases) {
+        ResetCameras();
+        const int32_t cam = qmsim_camera_id(1);
+        fail_unless(qmsim_add_fault(cam, "write", 1, c.address, c.status, 0, -1) == 0);
+        Pipeline p(std::string("kxcamsrc name=src ! ") + c.caps + " ! appsink name=sink sync=false");
+        p.Play();
+        std::string text = p.WaitText(GST_MESSAGE_ERROR);
+        fail_unless(Contains(text, "refused") && Contains(text, c.name), "error \"%s\"", text.c_str());
+    }
+}
+GST_END_TEST;
+
+// --- Properties -------------------------------------------------------------------
+
+GST_START_TEST(property_round_trip) {
+    ResetCameras();
+    GstElement *src = gst_element_factory_make("kxcamsrc", nullptr);
+    fail_unless(src != nullptr);
+    struct IntCase {
+        const char *name;
+        int value;
+    };
+    for (const IntCase& c : {IntCase{"camera", 2}, IntCase{"exposure", 25}, IntCase{"gain", 200}}) {
+        g_object_set(src, c.name, c.value, nullptr);
+        int got = 0;
+        g_object_get(src, c.name, &got, nullptr);
+        fail_unless(got == c.value, "%s: %d", c.name, got);
+    }
+    for (const char *name : {"offset-x", "offset-y"}) {
+        g_object_set(src, name, 16u, nullptr);
+        guint got = 0;
+        g_object_get(src, name, &got, nullptr);
+        fail_unless(got == 16u, "%s: %u", name, got);
+    }
+    struct StringCase {
+        const char *name;
+        const char *value;
+    };
+    for (const StringCase& c : {StringCase{"serial", "QM74C0002"}, StringCase{"features", "mirror1=1 aec1=20"}}) {
+        g_object_set(src, c.name, c.value, nullptr);
+        gchar *got = nullptr;
+        g_object_get(src, c.name, &got, nullptr);
+        fail_unless(got != nullptr && std::string(got) == c.value, "%s: %s", c.name, got);
+        g_free(got);
+    }
+    gst_util_set_object_arg(G_OBJECT(src), "trigger", "software");
+    gint trigger = 0;
+    g_object_get(src, "trigger", &trigger, nullptr);
+    fail_unless(trigger == 1);
+    for (const char *name : {"delivered", "failed", "dropped"}) {
+        GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(src), name);
+        fail_unless(spec != nullptr && (spec->flags & G_PARAM_WRITABLE) == 0, "%s is not read-only", name);
+    }
+    gst_object_unref(src);
+}
+GST_END_TEST;
+
+// Set on a running camera: the camera's registers change, and reading the
+// property answers what the camera holds.
+GST_START_TEST(properties_reach_the_camera) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    Pipeline p("kxcamsrc name=src exposure=20 gain=300 features=\"mirror1=1;aec1=40\" "
+               "! video/x-raw,width=64,height=8 ! appsink name=sink sync=false max-buffers=2 drop=true");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    fail_unless(qmsim_get_register_u32(cam, 0x458) == 20000);
+    fail_unless(qmsim_get_register_u32(cam, 0x704) == 300);
+    fail_unless(qmsim_get_register_u32(cam, 0x314) == 1);
+    fail_unless(qmsim_get_register_u32(cam, 0x470) == 40);
+    g_object_set(p.src, "exposure", 35, "gain", 400, "features", "aec1=60", nullptr);
+    int exposure = 0, gain = 0;
+    g_object_get(p.src, "exposure", &exposure, "gain", &gain, nullptr);
+    fail_unless(exposure == 35 && gain == 400, "read back %d %d", exposure, gain);
+    fail_unless(qmsim_get_register_u32(cam, 0x458) == 35000 && qmsim_get_register_u32(cam, 0x470) == 60);
+    // Off the gain step (4): a warning with the status, the stream goes on.
+    g_object_set(p.src, "gain", 401, nullptr);
+    std::string warning = p.WaitText(GST_MESSAGE_WARNING);
+    fail_unless(Contains(warning, "STATUS_PARAMETER_INVALID"), "warning \"%s\"", warning.c_str());
+    g_object_get(p.src, "gain", &gain, nullptr);
+    fail_unless(gain == 400);
+    GstSample *s = p.Pull();
+    fail_unless(s != nullptr);
+    gst_sample_unref(s);
+}
+GST_END_TEST;
+
+// features at start: an unknown name or a refused value stops the start
+// with a message naming it.
+GST_START_TEST(features_refused_at_start) {
+    struct Case {
+        const char *features;
+        const char *expect;
+    };
+    const Case cases[] = {
+        {"no-such-thing=1", "unknown parameter"},
+        {"exposure=2000000", "STATUS_PARAMETER_OUT_OF_BOUND"},
+        {"gain", "name=value"},
+    };
+    for (const Case& c : cases) {
+        ResetCameras();
+        Pipeline p(std::string("kxcamsrc name=src features=\"") + c.features + "\" ! appsink name=sink");
+        fail_unless(p.Play() == GST_STATE_CHANGE_FAILURE);
+        std::string text = p.WaitText(GST_MESSAGE_ERROR);
+        fail_unless(Contains(text, c.expect), "%s: \"%s\"", c.features, text.c_str());
+    }
+}
+GST_END_TEST;
+
+GST_START_TEST(software_trigger_signal) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src trigger=software ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    // Without a frame the sink cannot complete its state change: no waiting here.
+    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    fail_unless(gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 2) == nullptr, "a frame without a trigger");
+    for (int i = 0; i < 3; ++i) {
+        gboolean ok = FALSE;
+        g_signal_emit_by_name(p.src, "software-trigger", &ok);
+        fail_unless(ok);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "no frame for trigger %d", i);
+        gst_sample_unref(s);
+    }
+}
+GST_END_TEST;
+
+// --- Frames -------------------------------------------------------------------------
+
+GST_START_TEST(num_buffers_then_eos) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src num-buffers=5 ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    GstClockTime last = 0;
+    for (guint64 i = 0; i < 5; ++i) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "frame %d missing", static_cast<int>(i));
+        GstBuffer *b = gst_sample_get_buffer(s);
+        fail_unless(GST_BUFFER_OFFSET(b) == i && GST_BUFFER_OFFSET_END(b) == i + 1);
+        fail_unless(GST_BUFFER_PTS_IS_VALID(b) && GST_BUFFER_PTS(b) >= last);
+        // Stamped at arrival on the pipeline clock: not later than now.
+        GstClock *clock = gst_element_get_clock(p.pipeline);
+        GstClockTime running = gst_clock_get_time(clock) - gst_element_get_base_time(p.pipeline);
+        gst_object_unref(clock);
+        fail_unless(GST_BUFFER_PTS(b) <= running);
+        last = GST_BUFFER_PTS(b);
+        gst_sample_unref(s);
+    }
+    GstMessage *eos = p.Wait(GST_MESSAGE_EOS);
+    fail_unless(eos != nullptr);
+    gst_message_unref(eos);
+    fail_unless(gst_app_sink_is_eos(p.sink));
+    guint64 delivered = 0;
+    g_object_get(p.src, "delivered", &delivered, nullptr);
+    fail_unless(delivered == 5);
+}
+GST_END_TEST;
+
+GST_START_TEST(failed_frame_warns_and_goes_on) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    Pipeline p("kxcamsrc name=src ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    GstSample *s = p.Pull();
+    fail_unless(s != nullptr);
+    gst_sample_unref(s);
+    fail_unless(qmsim_fail_next(cam, STATUS_HW_IO_TIMEOUT) == 0);
+    std::string warning = p.WaitText(GST_MESSAGE_WARNING);
+    fail_unless(Contains(warning, "STATUS_HW_IO_TIMEOUT"), "warning \"%s\"", warning.c_str());
+    for (int i = 0; i < 3; ++i) {
+        s = p.Pull();
+        fail_unless(s != nullptr, "the stream stopped after a failed frame");
+        gst_sample_unref(s);
+    }
+    guint64 failed = 0;
+    g_object_get(p.src, "failed", &failed, nullptr);
+    fail_unless(failed == 1);
+    GstMessage *error = gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR);
+    fail_unless(error == nullptr);
+}
+GST_END_TEST;
+
+GST_START_TEST(unplug_posts_error_and_stops) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    Pipeline p("kxcamsrc name=src ! video/x-raw,width=64,height=8 ! queue ! appsink name=sink sync=false");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    GstSample *s = p.Pull();
+    fail_unless(s != nullptr);
+    gst_sample_unref(s);
+    fail_unless(qmsim_unplug(cam) == 0);
+    std::string text = p.WaitText(GST_MESSAGE_ERROR);
+    fail_unless(Contains(text, "unplugged") && Contains(text, "STATUS_HW_IO_ERROR"), "error \"%s\"", text.c_str());
+    const gint64 t0 = g_get_monotonic_time();
+    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_SUCCESS);
+    fail_unless(g_get_monotonic_time() - t0 < 5 * G_USEC_PER_SEC, "stopping took too long");
+    fail_unless(qmsim_is_open(cam) == 0, "the camera is still open");
+}
+GST_END_TEST;
+
+// --- Camera choice -------------------------------------------------------------------
+
+GST_START_TEST(camera_choice_errors_list_cameras) {
+    const char *config =
+        "{\"cameras\": [{\"model\": \"mono\", \"descriptor\": \"<TYPE>74</TYPE><SN>TWIN</SN><INDEX>0</INDEX>\"},"
+        " {\"model\": \"mono\", \"descriptor\": \"<TYPE>74</TYPE><SN>TWIN</SN><INDEX>1</INDEX>\"},"
+        " {\"model\": \"color\", \"descriptor\": \"<TYPE>74</TYPE><SN>SOLO</SN><INDEX>2</INDEX>\"}]}";
+    struct Case {
+        const char *properties;
+        const char *expect;
+    };
+    const Case cases[] = {
+        {"serial=TWIN", "reported by 2 cameras"},
+        {"camera=3 serial=TWIN", "name different cameras"},
+        {"serial=NONE", "is not present (STATUS_NO_DEVICE_FOUND)"},
+        {"camera=7", "is not present (STATUS_NO_DEVICE_FOUND)"},
+    };
+    for (const Case& c : cases) {
+        fail_unless(qmsim_load_config_text(config) == 0, "%s", qmsim_last_error());
+        Pipeline p(std::string("kxcamsrc name=src ") + c.properties + " ! appsink name=sink");
+        fail_unless(p.Play() == GST_STATE_CHANGE_FAILURE);
+        std::string text = p.WaitText(GST_MESSAGE_ERROR);
+        fail_unless(Contains(text, c.expect), "%s: \"%s\"", c.properties, text.c_str());
+        fail_unless(Contains(text, "Cameras present: 1: type 74, serial TWIN") && Contains(text, "serial SOLO"),
+                    "%s: no list in \"%s\"", c.properties, text.c_str());
+    }
+    // Both properties naming the same camera is fine.
+    fail_unless(qmsim_load_config_text(config) == 0);
+    Pipeline ok("kxcamsrc name=src camera=3 serial=SOLO num-buffers=1 ! appsink name=sink sync=false");
+    fail_unless(ok.Play() == GST_STATE_CHANGE_SUCCESS);
+}
+GST_END_TEST;
+
+GST_START_TEST(camera_in_use_is_refused) {
+    ResetCameras();
+    DeviceHandle handle = nullptr;
+    fail_unless(BeginKXDevice(1, &handle) == STATUS_OK);
+    Pipeline p("kxcamsrc name=src camera=1 ! appsink name=sink");
+    fail_unless(p.Play() == GST_STATE_CHANGE_FAILURE);
+    std::string text = p.WaitText(GST_MESSAGE_ERROR);
+    fail_unless(Contains(text, "already open (STATUS_IN_WORK)") && Contains(text, "1: type 74, serial unknown, in use") &&
+                    Contains(text, "2: type 74, serial QM74C0002, free"),
+                "\"%s\"", text.c_str());
+    EndKXDevice(handle);
+}
+GST_END_TEST;
+
+// --- Lifetime ---------------------------------------------------------------------------
+
+GST_START_TEST(hundred_state_cycles) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    Pipeline p("kxcamsrc name=src ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    int files = 0, threads = 0;
+    for (int i = 0; i < 100; ++i) {
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS, "cycle %d", i);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "no frame in cycle %d", i);
+        gst_sample_unref(s);
+        fail_unless(gst_element_set_state(p.pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_SUCCESS);
+        fail_unless(qmsim_is_open(cam) == 0, "camera open after cycle %d", i);
+        if (i == 1) {
+            files = OpenFiles();
+            threads = Threads();
+        }
+    }
+    fail_unless(OpenFiles() == files, "open files %d, were %d", OpenFiles(), files);
+    // GLib keeps a few idle pool threads for reuse and ends them later; a
+    // thread left per cycle would show as 98 more.
+    fail_unless(Threads() <= threads + 2, "threads %d, were %d", Threads(), threads);
+    DeviceHandle handle = nullptr;
+    fail_unless(BeginKXDevice(1, &handle) == STATUS_OK);
+    EndKXDevice(handle);
+}
+GST_END_TEST;
+
+// A sink that holds every buffer while the camera keeps streaming: frames
+// are dropped (counted) rather than written into a held buffer, and every
+// held buffer still carries the frame it was given.
+GST_START_TEST(held_buffers_are_never_overwritten) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    qmsim_set_frame_rate(cam, 500);
+    Pipeline p("kxcamsrc name=src ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    std::vector<GstSample *> held;
+    for (int i = 0; i < 6; ++i) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr);
+        held.push_back(s);
+    }
+    g_usleep(300 * 1000);  // the camera delivers about 150 frames meanwhile
+    guint64 dropped = 0;
+    g_object_get(p.src, "dropped", &dropped, nullptr);
+    fail_unless(dropped > 0, "no frame was dropped while all buffers were held");
+    uint64_t previous = 0;
+    std::vector<uint8_t> want(64 * 8);
+    for (size_t i = 0; i < held.size(); ++i) {
+        std::vector<uint8_t> bytes = SampleBytes(held[i]);
+        const uint64_t seq = qmsim_frame_sequence(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        fail_unless(i == 0 || seq > previous, "sequence %llu after %llu", static_cast<unsigned long long>(seq),
+                    static_cast<unsigned long long>(previous));
+        qmsim_render_frame(cam, seq, want.data(), static_cast<uint32_t>(want.size()));
+        fail_unless(bytes == want, "held buffer %zu (frame %llu) was overwritten", i,
+                    static_cast<unsigned long long>(seq));
+        previous = seq;
+    }
+    for (GstSample *s : held) gst_sample_unref(s);
+    // Released buffers return to the pool: frames flow again.
+    GstSample *s = p.Pull();
+    fail_unless(s != nullptr);
+    gst_sample_unref(s);
+}
+GST_END_TEST;
+
+struct Test {
+    const char *name;
+    TFun run;
+};
+#define TEST(fn) Test{#fn, fn}
+
+}  // namespace
+
+static Suite *Kxcamsrc_suite() {
+    Suite *suite = suite_create("kxcamsrc");
+    struct Group {
+        const char *name;
+        std::vector<Test> tests;
+    };
+    const Group groups[] = {
+        {"caps",
+         {TEST(caps_per_pixel_format), TEST(caps_window_limits), TEST(camera_without_format_or_window_commands),
+          TEST(refused_negotiation_names_status)}},
+        {"properties",
+         {TEST(property_round_trip), TEST(properties_reach_the_camera), TEST(features_refused_at_start),
+          TEST(software_trigger_signal)}},
+        {"frames",
+         {TEST(num_buffers_then_eos), TEST(failed_frame_warns_and_goes_on), TEST(unplug_posts_error_and_stops)}},
+        {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused)}},
+        {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten)}},
+    };
+    for (const Group& g : groups) {
+        TCase *tc = tcase_create(g.name);
+        tcase_set_timeout(tc, 120);
+        for (const Test& t : g.tests) _tcase_add_test(tc, t.run, t.name, 0, 0, 0, 1);
+        suite_add_tcase(suite, tc);
+    }
+    return suite;
+}
+
+GST_CHECK_MAIN(Kxcamsrc)
