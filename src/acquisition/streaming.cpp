@@ -37,32 +37,39 @@
 //    callback; OnUsbFrame reads the callback once per frame, then the
 //    context. CloseSnap clears the callback at once but the context only
 //    once no delivery that may have read the old callback is left.
-//  - The ring: withdrawing it stores null in ringSlots, then waits until no
-//    delivery is between loading ringSlots and finishing its copy
-//    (ringReaders, seq_cst on both sides); only then is ringBuffers rebuilt
+//  - Deliveries are numbered: OnUsbFrame takes a ticket (deliveryTickets,
+//    its one read-modify-write, seq_cst) before it reads anything; it stores
+//    the ticket in copiesDone once it is past the ring (copied or not) and in
+//    deliveriesDone after its last touch of the device. Deliveries of one
+//    camera never overlap, so these are plain release stores, and
+//    "done >= ticket" means every delivery that took a ticket up to then has
+//    got that far. A writer stores first (null in snapCallback or ringSlots,
+//    seq_cst) and reads deliveryTickets after (seq_cst): a delivery either
+//    took its ticket before that read, and is waited for, or reads the
+//    field after the store.
+//  - The ring: withdrawing it stores null in ringSlots and waits until
+//    copiesDone reaches the ticket count; only then is ringBuffers rebuilt
 //    and published again with release. That span runs no application code
 //    and takes no lock, so it may be waited for while holding `lock`.
 //    ringIndex, ringCount and ringFrameBytes are written only while
-//    ringSlots is withdrawn, or (ringIndex) by the delivery that holds the
-//    span.
-//  - Deliveries are numbered: OnUsbFrame takes a ticket (deliveryTickets)
-//    before it reads anything and counts itself done (deliveriesDone) after
-//    its last touch of the device; deliveries of one camera never overlap, so
-//    "done >= ticket" means every delivery that began before the ticket was
-//    read has returned. CloseSnap, and a StartSnap that replaced a ring, wait
-//    for that outside `lock` (the callback waited for may call an operation
-//    that takes it), so once they return no callback is running that saw the
-//    old callback or carries a bufferIndex of the old ring. A call made from
-//    inside this camera's own callback does not wait for itself.
+//    ringSlots is withdrawn, or (ringIndex) by the delivery inside the span.
+//  - CloseSnap, and a StartSnap that replaced a ring, wait for
+//    deliveriesDone outside `lock` (the callback waited for may call an
+//    operation that takes it), so once they return no callback is running
+//    that saw the old callback or carries a bufferIndex of the old ring. A
+//    call made from inside this camera's own callback does not wait for
+//    itself: deliveryThread tells the delivery's thread (a per-device field,
+//    not thread-local storage, which costs a look-up per frame in a shared
+//    library).
 //  - A frame that finds no ring (none built, withdrawn, or a snapshot sealed
 //    it) only has its status recorded: nothing is copied, the ring does not
 //    move, the application is not called.
-#include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "device/camera_device.h"
 #include "platform/allocation.h"
+#include "platform/thread.h"
 
 namespace kx {
 
@@ -83,10 +90,6 @@ constexpr uint32_t kFixedPixelFormat = 0x01080001;
 // claims bytes it does not carry: the camera answered inconsistently.
 constexpr StatusCode kOversizedFrame = STATUS_INTERNAL_ERROR;
 
-// The device whose OnUsbFrame runs on this thread, so that a call made from
-// inside its application callback does not wait for itself.
-thread_local CCameraDevice* deliveringDevice = nullptr;
-
 // Spins briefly, then sleeps: the wait ends when a delivery on another
 // thread finishes a copy or an application callback.
 template <class Done>
@@ -95,7 +98,7 @@ void WaitUntil(Done done) {
         if (spins < 64) {
             std::this_thread::yield();
         } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            SleepBriefly();
         }
     }
 }
@@ -118,13 +121,22 @@ uint32_t WholeFrameBytes(uint32_t width, uint32_t height, uint32_t pixelFormat) 
 
 }  // namespace
 
-bool CCameraDevice::DeliveringOnThisThread() const { return deliveringDevice == this; }
+// Only this thread stores its own tag, and deliveries of one camera never
+// overlap: while this thread is inside one, the field holds its tag.
+bool CCameraDevice::DeliveringOnThisThread() const {
+    return deliveryThread.load(std::memory_order_relaxed) == CurrentThreadTag();
+}
 
 uint32_t CCameraDevice::WithdrawRing() {
     ringSlots.store(nullptr, std::memory_order_seq_cst);
-    WaitUntil([this] { return ringReaders.load(std::memory_order_seq_cst) == 0; });
+    const uint32_t ticket = deliveryTickets.load(std::memory_order_seq_cst);
+    // Never this thread's own delivery: it is past the ring before it calls
+    // the application.
+    WaitUntil([this, ticket] {
+        return static_cast<int32_t>(copiesDone.load(std::memory_order_acquire) - ticket) >= 0;
+    });
     ringBuffers.clear();  // keeps its room: the next StartSnap need not allocate
-    return deliveryTickets.load(std::memory_order_seq_cst);
+    return ticket;
 }
 
 void CCameraDevice::WaitForDeliveriesBefore(uint32_t ticket) {
@@ -262,9 +274,8 @@ StatusCode CCameraDevice::CloseSnap() {
 
 void KX_API CCameraDevice::OnUsbFrame(UsbFrameRecord* record) {
     CCameraDevice& device = *static_cast<CCameraDevice*>(record->context);
-    device.deliveryTickets.fetch_add(1, std::memory_order_seq_cst);
-    CCameraDevice* outerDevice = deliveringDevice;  // a callback may deliver another camera's frame
-    deliveringDevice = &device;
+    const uint32_t ticket = device.deliveryTickets.fetch_add(1, std::memory_order_seq_cst) + 1;
+    device.deliveryThread.store(CurrentThreadTag(), std::memory_order_relaxed);
 
     int32_t status = record->status;
     SnapCallback callback = device.snapCallback.load(std::memory_order_seq_cst);
@@ -275,7 +286,6 @@ void KX_API CCameraDevice::OnUsbFrame(UsbFrameRecord* record) {
         info.cameraIndex = device.cameraIndex;
         info.context = device.snapContext.load(std::memory_order_acquire);
 
-        device.ringReaders.fetch_add(1, std::memory_order_seq_cst);
         void* const* slots = device.ringSlots.load(std::memory_order_seq_cst);
         // No ring (none built, withdrawn, or being rebuilt), or a snapshot
         // that already has its frames: the status is recorded and nothing
@@ -298,14 +308,14 @@ void KX_API CCameraDevice::OnUsbFrame(UsbFrameRecord* record) {
             device.ringIndex.store(index + 1 == count ? 0 : index + 1, std::memory_order_relaxed);
             deliver = true;
         }
-        device.ringReaders.fetch_sub(1, std::memory_order_release);
     }
+    device.copiesDone.store(ticket, std::memory_order_release);  // past the ring, on every path
     device.lastFrameStatus.store(status, std::memory_order_relaxed);
     if (deliver) callback(&info);
 
-    deliveringDevice = outerDevice;
-    // Last touch of the device: once the count moves, CloseSnap may return.
-    device.deliveriesDone.fetch_add(1, std::memory_order_release);
+    device.deliveryThread.store(0, std::memory_order_relaxed);
+    // Last touch of the device: once it is stored, CloseSnap may return.
+    device.deliveriesDone.store(ticket, std::memory_order_release);
 }
 
 }  // namespace kx

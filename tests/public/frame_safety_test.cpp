@@ -366,7 +366,8 @@ TEST_P(SnapshotFailureTest, FailedSnapshotKeepsNothingInUse) {
     ASSERT_EQ(STATUS_OK, KXOpenSnap(handle, &Recorder::Callback, &recorder));
     ASSERT_EQ(STATUS_OK, KXStartSnap(handle, own.Array(), own.Count()));
     ASSERT_EQ(STATUS_OK, Deliver(frameSize));
-    EXPECT_EQ(1u, recorder.Count());
+    // A frame the free-running camera had already made may come late, too.
+    EXPECT_GE(recorder.Count(), 1u);
     ASSERT_EQ(STATUS_OK, KXStopSnap(handle));
     ASSERT_EQ(STATUS_OK, KXCloseSnap(handle));
 }

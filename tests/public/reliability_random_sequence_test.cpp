@@ -22,9 +22,9 @@
 //  - no callback after KXCloseSnap or EndKXDevice returned, never a null
 //    context, and no bufferIndex beyond the ring once KXStartSnap returned.
 //
-// Short form in the test command (kShortSequences). Long form:
-//   KXCAMDR_RANDOM_SEQUENCES=100000 [KXCAMDR_RANDOM_SEED=1] public_tests \
-//       --gtest_filter='RandomSequence.*'
+// Short form in the test command (kShortSequences). Long form, with
+// KXCAMDR_RANDOM_SEED (default 1) as the first seed if wanted:
+//   KXCAMDR_RANDOM_SEQUENCES=100000 public_tests --gtest_filter='RandomSequence.*'
 // The first failing sequence's seed is printed; KXCAMDR_RANDOM_SEED with
 // KXCAMDR_RANDOM_SEQUENCES=1 replays it.
 #include <gtest/gtest.h>
