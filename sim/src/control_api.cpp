@@ -353,4 +353,12 @@ QMSIM_API uint64_t qmsim_frame_sequence(const void* data, uint32_t length) {
     return qmsim::FrameSequence(static_cast<const uint8_t*>(data), length);
 }
 
+QMSIM_API int32_t qmsim_frame_on_channel_open(int32_t camera, int32_t status, int32_t length) {
+    if (length > (64 << 20)) return STATUS_PARAMETER_INVALID;
+    return WithCamera(camera, [&](qmsim::SimCamera& c) {
+        c.FrameOnChannelOpen(status, length);
+        return int32_t{STATUS_OK};
+    });
+}
+
 }  // extern "C"

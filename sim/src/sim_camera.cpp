@@ -107,14 +107,33 @@ StatusCode SimCamera::Close(uintptr_t handle) {
 }
 
 StatusCode SimCamera::OpenChannel(uintptr_t handle, void* context, UsbFrameCallback callback) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     StatusCode rc = CheckHandle(handle);
     if (rc != STATUS_OK) return rc;
     if (callback == nullptr) return STATUS_PARAMETER_INVALID;
     session_->context = context;
     session_->callback = callback;
     wake_.notify_all();
+    if (frameOnOpenArmed_ && !session_->dead && session_->threadId != std::this_thread::get_id()) {
+        // A frame the library still held, handed over as the channel opens.
+        frameOnOpenArmed_ = false;
+        std::shared_ptr<DeliverySession> session = session_;
+        Bytes frame = std::move(frameOnOpen_);
+        FrameDemand demand;
+        demand.status = frameOnOpenStatus_;
+        demand.data = frame.data();
+        demand.length = static_cast<uint32_t>(frame.size());
+        session->demands.push_back(&demand);
+        done_.wait(lock, [&] { return demand.done; });
+    }
     return STATUS_OK;
+}
+
+void SimCamera::FrameOnChannelOpen(int32_t status, int64_t length) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    frameOnOpenArmed_ = length >= 0;
+    frameOnOpenStatus_ = status;
+    frameOnOpen_.assign(length > 0 ? static_cast<std::size_t>(length) : 0, 0x5A);
 }
 
 StatusCode SimCamera::CloseChannel(uintptr_t handle) {

@@ -100,6 +100,10 @@ public:
     int32_t ExternalTrigger();
     int64_t FramesDelivered() const;
     uint32_t FrameSize() const;
+    // Arms one frame of `length` bytes (0x5A each) with `status` that the
+    // next image-channel open hands over, on the delivery thread, before the
+    // open returns; a negative length disarms.
+    void FrameOnChannelOpen(int32_t status, int64_t length);
 
 private:
     enum class Next { Wait, WaitUntil, Demand, Generated, UnplugFailure };
@@ -143,6 +147,9 @@ private:
     std::shared_ptr<DeliverySession> session_;        // while open
     bool acquiring_ = false;
     uint32_t pendingTriggers_ = 0;
+    bool frameOnOpenArmed_ = false;
+    int32_t frameOnOpenStatus_ = 0;
+    Bytes frameOnOpen_;               // the frame the next channel open hands over
     Clock::time_point nextFrameAt_{};
     double frameRate_;
     int32_t failEvery_ = 0;

@@ -18,6 +18,14 @@
 //    (snapShotResult), not whatever frame came last: at a high frame rate a
 //    good late frame would otherwise turn a failed snapshot into a success.
 //    lastFrameStatus still records every frame for the device-status query.
+//  - Only frames that went into the snapshot's own ring reach
+//    OnSnapShotFrame: a frame that arrives after the channel opened but
+//    before StartSnap installed the ring finds no ring (CloseSnap withdraws
+//    every earlier one) and is not counted.
+//  - Every way out after the channel opened closes it again (a failed start
+//    or stop included), so nothing the application gave stays in use once
+//    SnapShot has returned; a failed stop leaves acquisition running
+//    unobserved, for KXStopSnap to stop.
 //  - The wait has no time limit: a snapshot may wait for an external
 //    trigger, or for KXTriggerShot from another thread.
 #include "device/camera_device.h"
@@ -35,6 +43,9 @@ StatusCode CCameraDevice::SnapShot(void** buffers, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         if (buffers[i] == nullptr) return STATUS_PARAMETER_INVALID;
     }
+    // From inside this camera's own callback the wait could never end: the
+    // frames it waits for come on the thread that would wait.
+    if (DeliveringOnThisThread()) return STATUS_IN_WORK;
     if (snapOpened.load(std::memory_order_acquire) != 0) return STATUS_IN_WORK;
 
     snapShotFrames.store(0, std::memory_order_relaxed);
@@ -43,13 +54,22 @@ StatusCode CCameraDevice::SnapShot(void** buffers, int32_t count) {
     if (!snapShotEvent.Create()) return STATUS_INTERNAL_ERROR;
     snapShotEvent.Reset();
 
+    // OpenSnap undoes itself when it fails. Once the channel is open, every
+    // way out closes it again: the buffers and OnSnapShotFrame are the
+    // snapshot's only until it returns.
     StatusCode rc = OpenSnap(&CCameraDevice::OnSnapShotFrame, this);
     if (rc != STATUS_OK) return rc;
     rc = StartSnap(buffers, count);
-    if (rc != STATUS_OK) return rc;
+    if (rc != STATUS_OK) {
+        CloseSnap();
+        return rc;
+    }
     snapShotEvent.Wait();
     rc = StopSnap();
-    if (rc != STATUS_OK) return rc;
+    if (rc != STATUS_OK) {
+        CloseSnap();  // acquisition keeps running, unobserved: KXStopSnap stops it
+        return rc;
+    }
     rc = CloseSnap();
     if (rc != STATUS_OK) return rc;
     return snapShotResult.load(std::memory_order_acquire);

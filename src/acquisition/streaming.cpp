@@ -14,6 +14,18 @@
 // Every operation answers in every state; public_tests' state table checks
 // each forbidden call.
 //
+// The buffer rule. The driver writes into the application's buffers only
+// while they are the ring of the last StartSnap that succeeded, and only
+// until the channel is closed:
+//  - CloseSnap withdraws the ring, whatever the transport answers, so a
+//    channel opened again (even on a camera still running) has no ring until
+//    a StartSnap gives one;
+//  - a StartSnap that fails after it got past its state and argument checks
+//    leaves no ring at all: neither the old one nor its own;
+//  - a frame longer than a whole frame of the format read at StartSnap
+//    (window width and height, pixel format) is recorded as a failed frame
+//    (kOversizedFrame) and copied nowhere.
+//
 // Threads. OpenSnap, StartSnap, StopSnap and CloseSnap run on application
 // threads, each holding `lock` for its whole run (the lock is recursive, so
 // an application callback may call them on the delivery thread while an
@@ -25,30 +37,39 @@
 //    callback; OnUsbFrame reads the callback once per frame, then the
 //    context. CloseSnap clears the callback at once but the context only
 //    once no delivery that may have read the old callback is left.
-//  - The ring: StartSnap first withdraws ringSlots, then waits until no
-//    delivery is between loading ringSlots and finishing its copy
-//    (ringReaders, seq_cst on both sides), and only then rebuilds
-//    ringBuffers and publishes it again with release. That span runs no
-//    application code and takes no lock, so StartSnap may wait for it while
-//    holding `lock`. ringIndex and ringCount are written only while
-//    ringSlots is withdrawn, or by the delivery that holds the span.
-//  - A frame that finds no ring (none built yet, a StartSnap refused its
-//    buffers, or a snapshot sealed its ring) only has its status recorded:
-//    nothing is copied, the ring does not move, the application is not
-//    called.
-//  - "No callback after CloseSnap returned": OnUsbFrame counts itself in
-//    deliveriesInFlight before it reads snapCallback; CloseSnap clears
-//    snapCallback before it reads the count (seq_cst on both sides), so
-//    either the delivery sees the null callback or CloseSnap sees the
-//    delivery and, once it has released `lock`, waits for it to return. A
-//    CloseSnap called from inside that delivery's own callback does not wait
-//    for itself.
-#include <chrono>
+//  - Deliveries are numbered: OnUsbFrame takes a ticket (deliveryTickets,
+//    its one read-modify-write, seq_cst) before it reads anything; it stores
+//    the ticket in copiesDone once it is past the ring (copied or not) and in
+//    deliveriesDone after its last touch of the device. Deliveries of one
+//    camera never overlap, so these are plain release stores, and
+//    "done >= ticket" means every delivery that took a ticket up to then has
+//    got that far. A writer stores first (null in snapCallback or ringSlots,
+//    seq_cst) and reads deliveryTickets after (seq_cst): a delivery either
+//    took its ticket before that read, and is waited for, or reads the
+//    field after the store.
+//  - The ring: withdrawing it stores null in ringSlots and waits until
+//    copiesDone reaches the ticket count; only then is ringBuffers rebuilt
+//    and published again with release. That span runs no application code
+//    and takes no lock, so it may be waited for while holding `lock`.
+//    ringIndex, ringCount and ringFrameBytes are written only while
+//    ringSlots is withdrawn, or (ringIndex) by the delivery inside the span.
+//  - CloseSnap, and a StartSnap that replaced a ring, wait for
+//    deliveriesDone outside `lock` (the callback waited for may call an
+//    operation that takes it), so once they return no callback is running
+//    that saw the old callback or carries a bufferIndex of the old ring. A
+//    call made from inside this camera's own callback does not wait for
+//    itself: deliveryThread tells the delivery's thread (a per-device field,
+//    not thread-local storage, which costs a look-up per frame in a shared
+//    library).
+//  - A frame that finds no ring (none built, withdrawn, or a snapshot sealed
+//    it) only has its status recorded: nothing is copied, the ring does not
+//    move, the application is not called.
 #include <cstring>
 #include <thread>
 
 #include "device/camera_device.h"
 #include "platform/allocation.h"
+#include "platform/thread.h"
 
 namespace kx {
 
@@ -57,27 +78,29 @@ namespace {
 constexpr uint32_t kRegisterAcquisitionStart = 0x404;  // write 0 to start
 constexpr uint32_t kRegisterAcquisitionStop = 0x408;   // command: no data
 
-// The device whose OnUsbFrame runs on this thread, so that CloseSnap called
-// from inside its application callback does not wait for itself.
-thread_local CCameraDevice* deliveringDevice = nullptr;
+// What a frame's size follows: the output window and the pixel format.
+constexpr uint32_t kRegisterWindowWidth = 0x218;
+constexpr uint32_t kRegisterWindowHeight = 0x21C;
+constexpr uint32_t kRegisterPixelFormat = 0x29C;
+// A camera without a pixel format register delivers its fixed format, which
+// the camera family makes Mono8 (PFNC 0x01080001: 8 bits a pixel).
+constexpr uint32_t kFixedPixelFormat = 0x01080001;
 
-// Spins briefly, then sleeps: the waits below end when a delivery on
-// another thread finishes a copy or an application callback.
-void WaitUntil(const std::atomic<int32_t>& counter, int32_t value) {
-    for (int spins = 0; counter.load(std::memory_order_seq_cst) > value; ++spins) {
+// Status recorded for a good frame that is longer than the ring's frame, or
+// claims bytes it does not carry: the camera answered inconsistently.
+constexpr StatusCode kOversizedFrame = STATUS_INTERNAL_ERROR;
+
+// Spins briefly, then sleeps: the wait ends when a delivery on another
+// thread finishes a copy or an application callback.
+template <class Done>
+void WaitUntil(Done done) {
+    for (int spins = 0; !done(); ++spins) {
         if (spins < 64) {
             std::this_thread::yield();
         } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            SleepBriefly();
         }
     }
-}
-
-// Withdraws the ring from the delivery thread and returns once no delivery
-// is still reading or copying into it. Called with `lock` held.
-void WithdrawRing(CCameraDevice& device) {
-    device.ringSlots.store(nullptr, std::memory_order_seq_cst);
-    WaitUntil(device.ringReaders, 0);
 }
 
 bool AnyNull(void* const* buffers, int32_t count) {
@@ -87,42 +110,136 @@ bool AnyNull(void* const* buffers, int32_t count) {
     return false;
 }
 
+// ceil(width * height * bits / 8), saturated to 32 bits (no frame is longer).
+uint32_t WholeFrameBytes(uint32_t width, uint32_t height, uint32_t pixelFormat) {
+    const uint64_t bitsPerPixel = (pixelFormat >> 16) & 0xFFu;  // PFNC: bits 16 to 23
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (pixels > (UINT64_MAX - 7) / 256) return UINT32_MAX;
+    const uint64_t bytes = (pixels * bitsPerPixel + 7) / 8;
+    return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+}
+
 }  // namespace
 
+// Only this thread stores its own tag, and deliveries of one camera never
+// overlap: while this thread is inside one, the field holds its tag.
+bool CCameraDevice::DeliveringOnThisThread() const {
+    return deliveryThread.load(std::memory_order_relaxed) == CurrentThreadTag();
+}
+
+uint32_t CCameraDevice::WithdrawRing() {
+    ringSlots.store(nullptr, std::memory_order_seq_cst);
+    const uint32_t ticket = deliveryTickets.load(std::memory_order_seq_cst);
+    // Never this thread's own delivery: it is past the ring before it calls
+    // the application.
+    WaitUntil([this, ticket] {
+        return static_cast<int32_t>(copiesDone.load(std::memory_order_acquire) - ticket) >= 0;
+    });
+    ringBuffers.clear();  // keeps its room: the next StartSnap need not allocate
+    return ticket;
+}
+
+void CCameraDevice::WaitForDeliveriesBefore(uint32_t ticket) {
+    // This thread's own delivery holds a ticket it cannot return while here.
+    if (DeliveringOnThisThread()) --ticket;
+    WaitUntil([this, ticket] {
+        return static_cast<int32_t>(deliveriesDone.load(std::memory_order_acquire) - ticket) >= 0;
+    });
+}
+
+StatusCode CCameraDevice::ReadFrameBytes(uint32_t* bytes) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pixelFormat = 0;
+    StatusCode rc = ReadRegister(kRegisterWindowWidth, &width, 4, nullptr);
+    if (rc != STATUS_OK) return rc;
+    rc = ReadRegister(kRegisterWindowHeight, &height, 4, nullptr);
+    if (rc != STATUS_OK) return rc;
+    rc = ReadRegister(kRegisterPixelFormat, &pixelFormat, 4, nullptr);
+    if (rc == STATUS_NOT_SUPPORT_INTERFACE) {
+        pixelFormat = kFixedPixelFormat;
+    } else if (rc != STATUS_OK) {
+        return rc;
+    }
+    *bytes = WholeFrameBytes(width, height, pixelFormat);
+    return STATUS_OK;
+}
+
 StatusCode CCameraDevice::OpenSnap(SnapCallback callback, void* context) {
-    ScopedLock guard(lock);
-    if (callback == nullptr) return STATUS_PARAMETER_INVALID;
-    // Context first: a frame that sees the new callback also sees its context.
-    snapContext.store(context, std::memory_order_release);
-    snapCallback.store(callback, std::memory_order_seq_cst);
-    StatusCode rc = QmOpenImageChannel(usbHandle, this, &CCameraDevice::OnUsbFrame);
-    if (rc == STATUS_OK) snapOpened.store(1, std::memory_order_release);
+    uint32_t ticket = 0;
+    StatusCode rc;
+    {
+        ScopedLock guard(lock);
+        if (callback == nullptr) return STATUS_PARAMETER_INVALID;
+        const SnapCallback oldCallback = snapCallback.load(std::memory_order_relaxed);
+        void* const oldContext = snapContext.load(std::memory_order_relaxed);
+        // Context first: a frame that sees the new callback also sees its context.
+        snapContext.store(context, std::memory_order_release);
+        snapCallback.store(callback, std::memory_order_seq_cst);
+        rc = QmOpenImageChannel(usbHandle, this, &CCameraDevice::OnUsbFrame);
+        if (rc == STATUS_OK) {
+            snapOpened.store(1, std::memory_order_release);
+            return rc;
+        }
+        // A failed open keeps nothing of the application's: the callback and
+        // context it replaced come back.
+        snapCallback.store(oldCallback, std::memory_order_seq_cst);
+        snapContext.store(oldContext, std::memory_order_release);
+        if (snapOpened.load(std::memory_order_relaxed) == 0) return rc;  // no delivery can have seen them
+        ticket = deliveryTickets.load(std::memory_order_seq_cst);
+    }
+    // The channel was open: a delivery may have read the new callback.
+    WaitForDeliveriesBefore(ticket);
     return rc;
 }
 
 StatusCode CCameraDevice::StartSnap(void** buffers, int32_t count) {
-    ScopedLock guard(lock);
-    if (snapOpened.load(std::memory_order_acquire) == 0) return STATUS_NOT_OPEN_SNAP;
-    if (snapStarted.load(std::memory_order_acquire) != 0) return STATUS_IN_WORK;
-    if (buffers == nullptr || count < 1) return STATUS_PARAMETER_INVALID;
+    bool replaced = false;
+    uint32_t ticket = 0;
+    StatusCode rc;
+    {
+        ScopedLock guard(lock);
+        if (snapOpened.load(std::memory_order_acquire) == 0) return STATUS_NOT_OPEN_SNAP;
+        if (snapStarted.load(std::memory_order_acquire) != 0) return STATUS_IN_WORK;
+        if (buffers == nullptr || count < 1) return STATUS_PARAMETER_INVALID;
 
-    // A failure from here on leaves the ring empty; ringCount and ringIndex
-    // keep their values.
-    WithdrawRing(*this);
-    ringBuffers.clear();
+        // From here on the old ring is gone, and a failure leaves no ring;
+        // ringCount and ringIndex keep their values.
+        replaced = ringSlots.load(std::memory_order_relaxed) != nullptr;
+        ticket = WithdrawRing();
+        rc = InstallRing(buffers, count);
+        if (rc == STATUS_OK) {
+            const uint32_t start = 0;
+            rc = WriteRegister(kRegisterAcquisitionStart, &start, sizeof(start));
+            if (rc == STATUS_OK) {
+                snapStarted.store(1, std::memory_order_release);
+            } else {
+                // Not started: the buffers go back to the application now.
+                replaced = true;
+                ticket = WithdrawRing();
+            }
+        }
+    }
+    // A callback of the ring just replaced may still run (it reports that
+    // ring's bufferIndex): it has returned before StartSnap does.
+    if (replaced) WaitForDeliveriesBefore(ticket);
+    return rc;
+}
+
+StatusCode CCameraDevice::InstallRing(void** buffers, int32_t count) {
     if (AnyNull(buffers, count)) return STATUS_PARAMETER_INVALID;
+    uint32_t frameBytes = 0;
+    StatusCode rc = ReadFrameBytes(&frameBytes);
+    if (rc != STATUS_OK) return rc;
     if (!ReserveElements(ringBuffers, static_cast<std::size_t>(count))) return STATUS_NOT_ENOUGH_SYSTEM_MEMORY;
     ringBuffers.assign(buffers, buffers + count);  // fits the reserved room: cannot throw
 
     ringIndex.store(0, std::memory_order_relaxed);
     ringCount.store(static_cast<uint32_t>(count), std::memory_order_relaxed);
+    ringFrameBytes.store(frameBytes, std::memory_order_relaxed);
     snapShotSealed.store(0, std::memory_order_relaxed);
-    ringSlots.store(ringBuffers.data(), std::memory_order_release);  // publishes the three above
-
-    const uint32_t start = 0;
-    StatusCode rc = WriteRegister(kRegisterAcquisitionStart, &start, sizeof(start));
-    if (rc == STATUS_OK) snapStarted.store(1, std::memory_order_release);
-    return rc;
+    ringSlots.store(ringBuffers.data(), std::memory_order_release);  // publishes the four above
+    return STATUS_OK;
 }
 
 StatusCode CCameraDevice::StopSnap() {
@@ -135,15 +252,18 @@ StatusCode CCameraDevice::StopSnap() {
 
 StatusCode CCameraDevice::CloseSnap() {
     StatusCode rc;
+    uint32_t ticket;
     {
         ScopedLock guard(lock);
         snapOpened.store(0, std::memory_order_release);
         snapCallback.store(nullptr, std::memory_order_seq_cst);
+        WithdrawRing();
         rc = QmCloseImageChannel(usbHandle);
+        ticket = deliveryTickets.load(std::memory_order_seq_cst);
     }
     // Outside the lock: the delivery waited for may be inside the
     // application's callback, calling an operation that takes it.
-    WaitUntil(deliveriesInFlight, deliveringDevice == this ? 1 : 0);
+    WaitForDeliveriesBefore(ticket);
     // The context goes only now: a delivery that read the callback before it
     // was cleared reads the context after, and must not find it null. A
     // KXOpenSnap that came in meanwhile keeps its own.
@@ -154,43 +274,48 @@ StatusCode CCameraDevice::CloseSnap() {
 
 void KX_API CCameraDevice::OnUsbFrame(UsbFrameRecord* record) {
     CCameraDevice& device = *static_cast<CCameraDevice*>(record->context);
-    device.deliveriesInFlight.fetch_add(1, std::memory_order_seq_cst);
-    CCameraDevice* outerDevice = deliveringDevice;  // a callback may deliver another camera's frame
-    deliveringDevice = &device;
+    const uint32_t ticket = device.deliveryTickets.fetch_add(1, std::memory_order_seq_cst) + 1;
+    device.deliveryThread.store(CurrentThreadTag(), std::memory_order_relaxed);
 
-    const int32_t status = record->status;
-    device.lastFrameStatus.store(status, std::memory_order_relaxed);
+    int32_t status = record->status;
     SnapCallback callback = device.snapCallback.load(std::memory_order_seq_cst);
+    bool deliver = false;
+    SnapInfo info;
     if (callback != nullptr) {
-        SnapInfo info;
         info.handle = &device;
         info.cameraIndex = device.cameraIndex;
         info.context = device.snapContext.load(std::memory_order_acquire);
-        bool deliver = false;
 
-        device.ringReaders.fetch_add(1, std::memory_order_seq_cst);
         void* const* slots = device.ringSlots.load(std::memory_order_seq_cst);
-        // No ring (none built, or a StartSnap failed or is rebuilding it), or
-        // a snapshot that already has its frames: the status is recorded and
-        // nothing else happens.
+        // No ring (none built, withdrawn, or being rebuilt), or a snapshot
+        // that already has its frames: the status is recorded and nothing
+        // else happens.
         if (slots != nullptr && device.snapShotSealed.load(std::memory_order_acquire) == 0) {
             const uint32_t index = device.ringIndex.load(std::memory_order_relaxed);
             const uint32_t count = device.ringCount.load(std::memory_order_relaxed);
             info.bufferIndex = index;
-            if (status == STATUS_OK) std::memcpy(slots[index], record->data, record->length);
+            if (status == STATUS_OK && record->length != 0) {
+                // Never more than a whole frame of the ring's format: the
+                // buffers are sized for that and nothing more.
+                if (record->length > device.ringFrameBytes.load(std::memory_order_relaxed) || record->data == nullptr) {
+                    status = kOversizedFrame;
+                } else {
+                    std::memcpy(slots[index], record->data, record->length);
+                }
+            }
             // Advanced before the callback, so that a StartSnap made from
             // inside it begins its new ring at buffer 0.
             device.ringIndex.store(index + 1 == count ? 0 : index + 1, std::memory_order_relaxed);
             deliver = true;
         }
-        device.ringReaders.fetch_sub(1, std::memory_order_release);
-
-        if (deliver) callback(&info);
     }
+    device.copiesDone.store(ticket, std::memory_order_release);  // past the ring, on every path
+    device.lastFrameStatus.store(status, std::memory_order_relaxed);
+    if (deliver) callback(&info);
 
-    deliveringDevice = outerDevice;
-    // Last touch of the device: once the count drops, CloseSnap may return.
-    device.deliveriesInFlight.fetch_sub(1, std::memory_order_release);
+    device.deliveryThread.store(0, std::memory_order_relaxed);
+    // Last touch of the device: once it is stored, CloseSnap may return.
+    device.deliveriesDone.store(ticket, std::memory_order_release);
 }
 
 }  // namespace kx

@@ -32,7 +32,10 @@ void LibraryDetach() {
     g_manager = nullptr;
 }
 
-CDeviceManager::~CDeviceManager() { FreeCache(); }
+CDeviceManager::~CDeviceManager() {
+    FreeCache();
+    for (void* storage : retired) FreeBytes(storage);
+}
 
 void CDeviceManager::FreeCache() {
     FreeBytes(cache);
@@ -185,6 +188,9 @@ StatusCode CDeviceManager::EndDevice(DeviceHandle handle) {
         auto it = std::find(registry.begin(), registry.end(), static_cast<CCameraDevice*>(handle));
         if (handle == nullptr || it == registry.end()) return STATUS_DEVICE_HANDLE_INVALID;
         device = *it;
+        // From inside this camera's frame callback the device would be freed
+        // under the delivery that is running on it.
+        if (device->DeliveringOnThisThread()) return STATUS_IN_WORK;
         // A second EndKXDevice racing the first must not close twice.
         if (std::find(closing.begin(), closing.end(), device) != closing.end()) return STATUS_IN_WORK;
         closing.push_back(device);  // room reserved when the device was opened
@@ -198,8 +204,17 @@ StatusCode CDeviceManager::EndDevice(DeviceHandle handle) {
         if (rc != STATUS_OK) return rc;  // still registered, intact and usable
         RemoveDevice(device);
     }
-    DeleteObject(device);
+    device->~CCameraDevice();
+    ScopedLock guard(lock);
+    Retire(device);
     return STATUS_OK;
+}
+
+void CDeviceManager::Retire(void* storage) {
+    // The oldest block leaves quarantine when a new one comes in.
+    FreeBytes(retired[nextRetired]);
+    retired[nextRetired] = storage;
+    nextRetired = (nextRetired + 1) % kRetiredDevices;
 }
 
 }  // namespace kx

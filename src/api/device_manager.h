@@ -51,6 +51,16 @@ public:
 private:
     StatusCode OpenRecord(const DeviceDescriptor& record, DeviceHandle* handle);
     void FreeCache();
+    // Keeps the storage of an ended device (already destroyed) for a while.
+    void Retire(void* storage);
+
+    // A handle is the device's address. The storage of the last ended
+    // devices is kept unused, so that a new device cannot get the address of
+    // one ended shortly before and a stale handle keeps answering
+    // STATUS_DEVICE_HANDLE_INVALID instead of reaching another camera.
+    static constexpr int kRetiredDevices = 16;
+    void* retired[kRetiredDevices] = {};
+    int nextRetired = 0;
 
     CriticalSection lock;
     std::vector<CCameraDevice*> registry;  // open cameras, in order of opening

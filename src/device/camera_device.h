@@ -98,6 +98,9 @@ public:
     StatusCode StopSnap();
     StatusCode CloseSnap();
     static void KX_API OnUsbFrame(UsbFrameRecord* record);
+    // True on the delivery thread while it runs this device's OnUsbFrame
+    // (inside the application's callback, say).
+    bool DeliveringOnThisThread() const;
 
     // --- Snapshot and trigger (acquisition/snapshot.cpp) ---------------------
     StatusCode SnapShot(void** buffers, int32_t count);
@@ -146,6 +149,10 @@ public:
 
 private:
     // Helpers of the operations above, implemented beside them.
+    uint32_t WithdrawRing();
+    StatusCode InstallRing(void** buffers, int32_t count);
+    StatusCode ReadFrameBytes(uint32_t* bytes);
+    void WaitForDeliveriesBefore(uint32_t ticket);
     StatusCode WriteResolutionPair(int pair, uint8_t first, uint8_t second);
     StatusCode ReadCoefficients(uint8_t* buffer, int32_t* size);
     StatusCode ReadSizedBlock(uint32_t address, void* buffer, int32_t* size);
@@ -192,8 +199,11 @@ public:
     std::vector<void*> ringBuffers;                   // storage; the delivery thread reads it only through ringSlots
     // Acquisition hand-over with the delivery thread (see acquisition/streaming.cpp):
     std::atomic<void* const*> ringSlots{nullptr};     // shared; ringBuffers.data() while a ring is in place
-    std::atomic<int32_t> ringReaders{0};              // shared; deliveries between loading ringSlots and the copy's end
-    std::atomic<int32_t> deliveriesInFlight{0};       // shared; OnUsbFrame calls not yet returned
+    std::atomic<uint32_t> ringFrameBytes{0};          // shared; a whole frame of the format the ring was started with
+    std::atomic<uint32_t> deliveryTickets{0};         // shared; OnUsbFrame calls begun (wraps)
+    std::atomic<uint32_t> copiesDone{0};              // shared; ticket of the last delivery past the ring
+    std::atomic<uint32_t> deliveriesDone{0};          // shared; ticket of the last delivery that returned
+    std::atomic<uintptr_t> deliveryThread{0};         // shared; tag of the thread inside OnUsbFrame, or 0
     std::atomic<uint8_t> snapShotSealed{0};           // shared; set once a snapshot's wait was released
     std::atomic<int32_t> snapShotResult{0};           // shared; status of the frame that released it
     DeviceDescriptor descriptor;

@@ -166,7 +166,7 @@ TEST_F(FrameHandOverTest, CloseSnapWaitsForTheCallbackInProgress) {
     delivery.join();
     closer.join();
     EXPECT_FALSE(blocking.returnedTooEarly.load());
-    EXPECT_EQ(0, device->deliveriesInFlight.load());
+    EXPECT_EQ(device->deliveryTickets.load(), device->deliveriesDone.load()) << "no delivery left in flight";
 }
 
 TEST_F(FrameHandOverTest, SnapshotEventIsCreatedOnceAndFramesAfterTheTargetAreNotCopied) {

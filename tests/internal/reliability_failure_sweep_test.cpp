@@ -14,6 +14,12 @@
 //     and STATUS_OK only where the export is documented to ignore that failure
 //     (kIgnoredFailures below);
 //   - leave its out-parameters as they were whenever it fails (canaries);
+//   - keep nothing the application gave in use once it returned: after a
+//     streaming or snapshot run (failed or not) the ring is poisoned, a frame
+//     is handed over and the camera left free-running a moment, and neither
+//     a byte of the ring nor a callback may come (a run whose stop failed
+//     legitimately keeps the ring of its successful start: the application's
+//     KXCloseSnap takes it back first);
 //   - leave the camera usable: without the fault the same scenario succeeds
 //     afterwards on the same handle (or, where the failure left no handle, on
 //     a fresh open);
@@ -109,6 +115,7 @@ struct Bench {
     int32_t camera = 0;
     DeviceHandle handle = nullptr;
     std::vector<std::string> violations;  // out-parameters written on failure
+    bool keepsRing = false;  // a stop failed: the ring of the successful start is still in use
 
     // Records a violation when the export failed and wrote its output anyway.
     void Untouched(StatusCode rc, bool intact, const char* what) {
@@ -208,12 +215,25 @@ int32_t KX_API CountFrame(SnapInfo*) {
 }
 
 // The application's ring for the streaming scenarios. It lives as long as
-// the suite: after a failed stop or close, frames may still arrive until the
-// recovery closes the channel.
-void** RingBuffers() {
+// the suite: a driver that kept it in use after the call returned writes
+// poison, not freed memory.
+constexpr uint8_t kPoison = 0xDD;
+std::vector<std::vector<uint8_t>>& RingStorage() {
     static std::vector<std::vector<uint8_t>> storage(2, std::vector<uint8_t>(4096, 0));
-    static std::vector<void*> pointers = {storage[0].data(), storage[1].data()};
+    return storage;
+}
+void** RingBuffers() {
+    static std::vector<void*> pointers = {RingStorage()[0].data(), RingStorage()[1].data()};
     return pointers.data();
+}
+void PoisonRing() {
+    for (auto& buffer : RingStorage()) std::fill(buffer.begin(), buffer.end(), kPoison);
+}
+bool RingPoisoned() {
+    for (const auto& buffer : RingStorage()) {
+        if (!AllBytes(buffer, kPoison)) return false;
+    }
+    return true;
 }
 
 // --- Register presets -------------------------------------------------------------
@@ -617,7 +637,10 @@ std::vector<Scenario> Scenarios() {
              rc = KXStartSnap(b.handle, RingBuffers(), 2);
              if (rc != STATUS_OK) return rc;
              rc = KXStopSnap(b.handle);
-             if (rc != STATUS_OK) return rc;
+             if (rc != STATUS_OK) {
+                 b.keepsRing = true;
+                 return rc;
+             }
              return KXCloseSnap(b.handle);
          },
          {}, false, false, true});
@@ -628,7 +651,10 @@ std::vector<Scenario> Scenarios() {
              rc = KXStartSnap(b.handle, RingBuffers(), 2);
              if (rc != STATUS_OK) return rc;
              rc = KXReset(b.handle);
-             if (rc != STATUS_OK) return rc;
+             if (rc != STATUS_OK) {
+                 b.keepsRing = true;
+                 return rc;
+             }
              return KXCloseSnap(b.handle);
          },
          {}, false, false, true});
@@ -708,11 +734,26 @@ protected:
         EXPECT_EQ(0, qmsim_is_open(bench.camera)) << "transport handle left open";
     }
 
+    // Once a streaming or snapshot run returned, nothing it gave is in use:
+    // no frame lands in its ring and its callback is not called.
+    void ExpectNothingGivenInUse(const Scenario& scenario) {
+        if (!scenario.streams || bench.handle == nullptr) return;
+        if (bench.keepsRing) KXCloseSnap(bench.handle);  // how the application takes the ring back
+        PoisonRing();
+        const int frames = g_frames.load();
+        std::vector<uint8_t> frame(128, 0x3C);
+        qmsim_deliver_frame(bench.camera, STATUS_OK, frame.data(), static_cast<uint32_t>(frame.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));  // free-running frames at 2000 a second
+        EXPECT_TRUE(RingPoisoned()) << "a buffer the run gave is still written into";
+        EXPECT_EQ(frames, g_frames.load()) << "the callback the run gave is still called";
+    }
+
     // Runs the scenario again without faults: it must succeed.
     void ExpectUsable(const Scenario& scenario, const std::string& after) {
         Recover(scenario);
         Bench again = bench;
         again.violations.clear();
+        again.keepsRing = false;
         StatusCode rc = scenario.run(again);
         bench.handle = again.handle;
         EXPECT_EQ(STATUS_OK, rc) << "not usable again after " << after;
@@ -728,6 +769,7 @@ TEST_P(FailureSweep, EveryTransportCallFailsInTurn) {
     ASSERT_NO_FATAL_FAILURE(Prepare(scenario));
     ASSERT_EQ(STATUS_OK, scenario.run(bench)) << "the scenario must succeed without faults";
     const std::vector<Transfer> calls = kxtest::Trace();
+    ExpectNothingGivenInUse(scenario);
     ASSERT_NO_FATAL_FAILURE(Finish(scenario));
     ASSERT_FALSE(calls.empty()) << "the scenario reaches the camera";
     std::printf("sweep: %s: %zu transport calls, each failed in turn\n", scenario.name.c_str(), calls.size());
@@ -758,6 +800,7 @@ TEST_P(FailureSweep, EveryTransportCallFailsInTurn) {
             EXPECT_TRUE(documented) << "status " << rc << " (" << KXGetErrorString(rc) << ")";
         }
         for (const std::string& violation : bench.violations) ADD_FAILURE() << violation;
+        ExpectNothingGivenInUse(scenario);
         ExpectUsable(scenario, "the failing call");
         ASSERT_NO_FATAL_FAILURE(Finish(scenario));
     }
@@ -790,6 +833,7 @@ TEST_P(FailureSweep, EveryAllocationFailsInTurn) {
         for (StatusCode other : scenario.allocationDocumented) documented = documented || rc == other;
         EXPECT_TRUE(documented) << "status " << rc << " (" << KXGetErrorString(rc) << ")";
         for (const std::string& violation : bench.violations) ADD_FAILURE() << violation;
+        ExpectNothingGivenInUse(scenario);
         ExpectUsable(scenario, "the failing allocation");
         ASSERT_NO_FATAL_FAILURE(Finish(scenario));
     }

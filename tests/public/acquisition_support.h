@@ -32,6 +32,7 @@ constexpr uint32_t kRegAcquisitionStop = 0x408;
 constexpr uint32_t kRegSoftwareTrigger = 0x434;
 constexpr uint32_t kRegWindowWidth = 0x218;
 constexpr uint32_t kRegWindowHeight = 0x21C;
+constexpr uint32_t kRegPixelFormat = 0x29C;
 
 // Values of register 0x400 that select the simulated camera's trigger modes.
 constexpr uint32_t kSnapModeFreeRun = 0;
@@ -64,6 +65,62 @@ struct Buffers {
     uint32_t size;
     std::vector<std::vector<uint8_t>> storage;
     std::vector<void*> pointers;
+};
+
+// Buffers with guard bytes on both sides, the way an application's heap
+// lies around them: anything written beyond a buffer lands in a guard. A
+// ring given back (GiveBack) is poisoned, as freed memory would be: once the
+// driver may no longer use it, any byte written into it shows.
+struct GuardedBuffers {
+    static constexpr uint32_t kGuard = 64;
+    static constexpr uint8_t kGuardByte = 0xE7;
+    static constexpr uint8_t kPoison = 0xDD;
+
+    GuardedBuffers(int count, uint32_t frameSize) : size(frameSize), storage(count) {
+        for (auto& b : storage) {
+            b.assign(kGuard + frameSize + kGuard, kGuardByte);
+            std::fill(b.begin() + kGuard, b.end() - kGuard, kUntouched);
+        }
+        for (auto& b : storage) pointers.push_back(b.data() + kGuard);
+    }
+    void** Array() { return pointers.data(); }
+    int Count() const { return static_cast<int>(pointers.size()); }
+    const uint8_t* Data(int i) const { return storage[i].data() + kGuard; }
+
+    // Every guard byte as it was.
+    bool GuardsIntact() const {
+        for (const auto& b : storage) {
+            for (uint32_t i = 0; i < kGuard; ++i) {
+                if (b[i] != kGuardByte || b[b.size() - 1 - i] != kGuardByte) return false;
+            }
+        }
+        return true;
+    }
+    bool Holds(int i, uint8_t value) const {
+        const uint8_t* data = Data(i);
+        for (uint32_t k = 0; k < size; ++k) {
+            if (data[k] != value) return false;
+        }
+        return true;
+    }
+    bool Untouched(int i) const { return Holds(i, kUntouched); }
+    // The application takes the buffers back: from now on nothing may write them.
+    void GiveBack() {
+        for (auto& b : storage) std::fill(b.begin() + kGuard, b.end() - kGuard, kPoison);
+        givenBack = true;
+    }
+    // Every byte of a given-back ring still the poison.
+    bool PoisonIntact() const {
+        for (int i = 0; i < Count(); ++i) {
+            if (!Holds(i, kPoison)) return false;
+        }
+        return true;
+    }
+
+    uint32_t size;
+    std::vector<std::vector<uint8_t>> storage;
+    std::vector<void*> pointers;
+    bool givenBack = false;
 };
 
 // One callback as the application saw it.

@@ -80,16 +80,23 @@ TEST_F(SnapshotTest, TwoFramesLandInOrderAndTheDeviceIsClosedAfter) {
     qmsim_render_frame(camera, buffers.Sequence(1), expected.data(), frameSize);
     EXPECT_EQ(expected, buffers.storage[1]);
 
+    // The start learns the size of a whole frame (window and pixel format)
+    // before it starts the camera.
     std::vector<std::string> calls;
     for (const Transfer& t : Trace()) {
-        if (t.op == "write") {
-            calls.push_back("write " + std::to_string(t.address));
+        if (t.op == "write" || t.op == "read") {
+            calls.push_back(t.op + " " + std::to_string(t.address));
         } else {
             calls.push_back(t.op);
         }
     }
-    const std::vector<std::string> expectedCalls{"channel_open", "write " + std::to_string(kRegAcquisitionStart),
-                                                 "write " + std::to_string(kRegAcquisitionStop), "channel_close"};
+    const std::vector<std::string> expectedCalls{"channel_open",
+                                                 "read " + std::to_string(kRegWindowWidth),
+                                                 "read " + std::to_string(kRegWindowHeight),
+                                                 "read " + std::to_string(kRegPixelFormat),
+                                                 "write " + std::to_string(kRegAcquisitionStart),
+                                                 "write " + std::to_string(kRegAcquisitionStop),
+                                                 "channel_close"};
     EXPECT_EQ(expectedCalls, calls);
 
     Recorder recorder;

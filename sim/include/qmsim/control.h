@@ -172,6 +172,14 @@ QMSIM_API uint64_t qmsim_frame_sequence(const void *data, uint32_t length);
  * writes past its buffer (which AddressSanitizer reports). */
 QMSIM_API int32_t qmsim_set_enumeration_size(int32_t bytes);
 
+/* --- Stray frames --------------------------------------------------------------- */
+
+/* The next image-channel open hands over one frame before it returns: status,
+ * and length bytes of 0x5A (a frame the library still held from before, as
+ * a real one may). It comes on the camera's delivery thread, and the open
+ * returns once the driver's callback returned. A negative length disarms. */
+QMSIM_API int32_t qmsim_frame_on_channel_open(int32_t camera, int32_t status, int32_t length);
+
 #ifdef __cplusplus
 }
 #endif
