@@ -1,0 +1,292 @@
+"""Stream: continuous capture as an iterator of Frames, with the package's own frame pool.
+
+The driver writes its ring of buffers round-robin whatever the application
+still holds. So the frame callback, on the driver's delivery thread, copies
+each good frame out of the ring slot it just landed in (which the driver does
+not touch until the callback returns) into a free slot of a pool that belongs
+to this stream, and queues it. A Frame handed out refers to its pool slot; the
+slot is reused only once nothing refers to it any more. When no slot is free
+(the consumer holds them all, or is slower than the camera) the frame is not
+copied and is counted in ``stats.dropped``: frames are dropped, never
+overwritten, never silently lost.
+
+The callback holds the GIL only for a few attribute updates: the copy is a
+ctypes.memmove, during which ctypes releases the GIL, and nothing is
+allocated per frame beyond a small tuple. Stopping calls KXStopSnap and
+KXCloseSnap, which ctypes also calls without the GIL, so a delivery waiting
+for the GIL can finish while KXCloseSnap waits for it: no deadlock, and no
+callback runs once stop() has returned.
+"""
+
+import collections
+import ctypes
+import queue
+import threading
+import time
+
+import numpy as np
+
+from . import errors
+from ._library import STRUCTURES, SnapCallback, driver
+from .frame import Frame
+
+_BUFFER_INDEX_OFFSET = STRUCTURES["SnapInfo"].bufferIndex.offset
+_QueryRequest = STRUCTURES["QueryRequest"]
+_COMMAND_QUERY = 0x100
+_QUERY_STATUS = 14       # sub-command: a status of the device
+_SELECTOR_LAST_FRAME = 2  # selector: the status of the most recent frame
+_ALIGN = 4096             # slots start on page boundaries, as USB transfer buffers do
+_STOP = object()
+_DEFAULT = object()
+
+StreamStats = collections.namedtuple("StreamStats", "delivered handed failed dropped fps seconds")
+StreamStats.__doc__ = """Counts of a stream.
+
+delivered: frames the driver delivered (good and failed); handed: frames the
+iterator handed out; failed: delivered frames with a nonzero status; dropped:
+delivered frames never handed out, because no pool slot was free for them
+(a slow consumer) or because they were still queued when the stream stopped.
+Once stopped, delivered == handed + dropped. fps: delivered frames per
+second since the start; seconds: time since the start (until the stop)."""
+
+
+def _aligned(size):
+    block = np.empty(size + _ALIGN, np.uint8)
+    offset = (-block.ctypes.data) % _ALIGN
+    return block[offset:offset + size]
+
+
+class Stream:
+    """Frames of a running acquisition. Made by Camera.stream(); see there."""
+
+    def __init__(self, camera, buffers=8, pool=None, timeout=10.0):
+        buffers = int(buffers)
+        pool = buffers if pool is None else int(pool)
+        if buffers < 1 or pool < 1:
+            raise ValueError("stream: buffers and pool must be at least 1")
+        self._camera = camera
+        self._handle = camera._handle_checked("stream")
+        geometry = camera._geometry()
+        self.width, self.height, self.pixel_format, frame_bytes = geometry
+        self.frame_bytes = frame_bytes
+        self.buffers = buffers
+        self.pool_size = pool
+        self.timeout = timeout
+        stride = -(-frame_bytes // _ALIGN) * _ALIGN
+        self._ring = _aligned(stride * buffers)
+        ring_base = self._ring.ctypes.data
+        self._ring_pointers = (ctypes.c_void_p * buffers)(*[ring_base + i * stride for i in range(buffers)])
+        pool_memory = _aligned(stride * pool)
+        self._pool = pool_memory
+        pool_base = pool_memory.ctypes.data
+        free = collections.deque(range(pool))
+        self._free = free
+
+        class PoolSlot(ctypes.c_uint8 * frame_bytes):
+            """A frame's bytes in the pool: back to the free list when no one refers to it."""
+            _pool = pool_memory
+
+            def __del__(self):
+                free.append(self._index)
+
+        self._slot_type = PoolSlot
+        self._slot_address = lambda slot: pool_base + slot * stride
+        self._queue = queue.SimpleQueue()
+        self._stop_lock = threading.Lock()
+        self._state = "new"
+        self._finished = False
+        self._delivered = 0
+        self._handed = 0
+        self._failed = 0
+        self._dropped = 0
+        self._callback_error = None
+        self._t0 = time.monotonic()
+        self._t1 = None
+        self._callback = SnapCallback(self._make_callback(ring_base, pool_base, stride, frame_bytes, buffers))
+
+    def _make_callback(self, ring_base, pool_base, stride, frame_bytes, buffers):
+        # Everything the callback touches is bound here once, so that a frame
+        # costs a few local look-ups rather than attribute searches.
+        request = _QueryRequest()
+        selector = ctypes.c_uint32(_SELECTOR_LAST_FRAME)
+        result = ctypes.c_uint32(0)
+        request.subCommand = _QUERY_STATUS
+        request.selector = ctypes.pointer(selector)
+        request.result = ctypes.pointer(result)
+        request_size = ctypes.sizeof(request)
+        size = ctypes.c_uint32(request_size)
+        self._query = (request, selector, result, size)  # kept alive with the stream
+        request_address = ctypes.addressof(request)
+        size_pointer = ctypes.pointer(size)
+        command = driver.KXCommand
+        handle = self._handle
+        u32_at = ctypes.c_uint32.from_address
+        memmove = ctypes.memmove
+        monotonic = time.monotonic
+        take = self._free.popleft
+        put = self._queue.put
+
+        def on_frame(info):
+            try:
+                index = u32_at(info + _BUFFER_INDEX_OFFSET).value
+                size.value = request_size
+                rc = command(handle, _COMMAND_QUERY, request_address, size_pointer)
+                status = result.value if rc == 0 else rc
+                if status >= 0x80000000:
+                    status -= 0x100000000
+                before = self._delivered
+                self._delivered = before + 1
+                if status != 0:
+                    self._failed += 1
+                    put((None, index, status, before, monotonic()))
+                    return 0
+                if index >= buffers:
+                    self._dropped += 1
+                    return 0
+                try:
+                    slot = take()
+                except IndexError:
+                    self._dropped += 1
+                    return 0
+                memmove(pool_base + slot * stride, ring_base + index * stride, frame_bytes)
+                put((slot, index, 0, before, monotonic()))
+            except BaseException as e:  # never into the driver; raised by the consumer
+                self._callback_error = e
+            return 0
+
+        return on_frame
+
+    # --- running -------------------------------------------------------------
+
+    def _start(self):
+        errors.check(driver.KXOpenSnap(self._handle, self._callback, None), "stream: KXOpenSnap")
+        self._state = "open"
+        rc = driver.KXStartSnap(self._handle, self._ring_pointers, self.buffers)
+        if rc != 0:
+            self._stop_quietly()
+            errors.check(rc, "stream: KXStartSnap(%d buffers of %d bytes)" % (self.buffers, self.frame_bytes))
+        self._t0 = time.monotonic()
+        self._state = "running"
+
+    @property
+    def running(self):
+        return self._state in ("open", "running")
+
+    def _stop(self):
+        """Stops acquisition and closes the channel; returns the two statuses."""
+        with self._stop_lock:
+            if self._state in ("new", "stopped"):
+                return 0, 0
+            started = self._state == "running"
+            self._state = "stopped"
+            # ctypes releases the GIL for both calls: a delivery that waits for
+            # it can finish, and KXCloseSnap returns once none is in flight.
+            rc_stop = driver.KXStopSnap(self._handle) if started else 0
+            rc_close = driver.KXCloseSnap(self._handle)
+            self._t1 = time.monotonic()
+            self._camera._stream_ended(self)
+            self._drain()
+            self._queue.put(_STOP)
+            return rc_stop, rc_close
+
+    def _drain(self):
+        while True:
+            try:
+                item = self._queue.get_nowait()
+            except queue.Empty:
+                return
+            if item is _STOP:
+                continue
+            if item[0] is not None:
+                self._free.append(item[0])
+            self._dropped += 1
+
+    def _stop_quietly(self):
+        try:
+            self._stop()
+        except Exception:
+            pass
+
+    def stop(self):
+        """Stops the stream; the loop over it ends. Safe from any thread, and more than once.
+
+        No frame callback runs once it has returned. A camera that is gone
+        (unplugged) stops without complaint; another refusal raises KXError."""
+        rc_stop, rc_close = self._stop()
+        for rc, name in ((rc_stop, "KXStopSnap"), (rc_close, "KXCloseSnap")):
+            if rc not in (0, errors.STATUS["STATUS_HW_IO_ERROR"]):
+                errors.check(rc, "stream: " + name)
+
+    # --- consuming -----------------------------------------------------------
+
+    def get(self, timeout=_DEFAULT):
+        """The next Frame, or None once the stream has stopped.
+
+        Waits at most timeout seconds (default: the stream's; None waits for
+        ever) and raises HwIoTimeoutError when no frame came. A failed frame
+        is handed out with its status; when the camera no longer answers after
+        one (it was unplugged), the stream stops and HwIoError is raised."""
+        if self._callback_error is not None:
+            e, self._callback_error = self._callback_error, None
+            self._stop_quietly()
+            raise RuntimeError("stream: the frame callback failed") from e
+        if self._finished:
+            return None
+        wait = self.timeout if timeout is _DEFAULT else timeout
+        if self._state == "stopped":
+            wait = 0
+        try:
+            item = self._queue.get(timeout=wait) if wait != 0 else self._queue.get_nowait()
+        except queue.Empty:
+            if self._state == "stopped":
+                self._finished = True
+                return None
+            raise errors.error(errors.STATUS["STATUS_HW_IO_TIMEOUT"],
+                               "stream: no frame within %g s" % wait) from None
+        if item is _STOP:
+            self._finished = True
+            return None
+        slot, index, status, before, stamp = item
+        if slot is None:
+            memory = None
+            if status == errors.STATUS["STATUS_HW_IO_ERROR"] and self._camera._lost():
+                self._dropped += 1
+                self._stop_quietly()
+                raise errors.error(status, "stream: frame %d failed and the camera no longer answers" % before)
+        else:
+            memory = self._slot_type.from_address(self._slot_address(slot))
+            memory._index = slot
+        self._handed += 1
+        return Frame(memory, status, index, before, stamp, self.width, self.height, self.pixel_format)
+
+    def __iter__(self):
+        try:
+            while True:
+                frame = self.get()
+                if frame is None:
+                    return
+                yield frame
+        finally:
+            # The loop ended, was broken out of, or raised (KeyboardInterrupt too).
+            self._stop_quietly()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is None:
+            self.stop()
+        else:
+            self._stop_quietly()
+
+    @property
+    def stats(self):
+        end = self._t1 if self._t1 is not None else time.monotonic()
+        seconds = max(end - self._t0, 1e-9)
+        return StreamStats(self._delivered, self._handed, self._failed, self._dropped,
+                           self._delivered / seconds, seconds)
+
+    def __repr__(self):
+        return "<kxcamdr.Stream %dx%d %s, %d buffers, pool %d, %s>" % (
+            self.width, self.height, self.pixel_format.name if self.pixel_format else "?", self.buffers,
+            self.pool_size, self._state)
