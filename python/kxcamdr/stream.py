@@ -27,7 +27,7 @@ import time
 import numpy as np
 
 from . import errors
-from ._library import STRUCTURES, SnapCallback, driver
+from ._library import STRUCTURES, SnapCallback, driver, holding_gil
 from .frame import Frame
 
 _BUFFER_INDEX_OFFSET = STRUCTURES["SnapInfo"].bufferIndex.offset
@@ -90,12 +90,14 @@ class Stream:
                 free.append(self._index)
 
         self._slot_type = PoolSlot
-        self._slot_address = lambda slot: pool_base + slot * stride
+        self._pool_base = pool_base
+        self._ring_base = ring_base
+        self._stride = stride
         self._queue = queue.SimpleQueue()
         self._stop_lock = threading.Lock()
         self._state = "new"
         self._finished = False
-        self._delivered = 0
+        self._counter = [0]  # frames the driver delivered: callbacks begun
         self._handed = 0
         self._failed = 0
         self._dropped = 0
@@ -118,15 +120,18 @@ class Stream:
         self._query = (request, selector, result, size)  # kept alive with the stream
         request_address = ctypes.addressof(request)
         size_pointer = ctypes.pointer(size)
-        command = driver.KXCommand
+        command = holding_gil(driver, "KXCommand")
         handle = self._handle
         u32_at = ctypes.c_uint32.from_address
-        memmove = ctypes.memmove
         monotonic = time.monotonic
-        take = self._free.popleft
         put = self._queue.put
+        counter = self._counter
 
         def on_frame(info):
+            # First of all: once this count is up, the driver may write the
+            # frame after the next into this frame's ring buffer (see get()).
+            sequence = counter[0]
+            counter[0] = sequence + 1
             try:
                 index = u32_at(info + _BUFFER_INDEX_OFFSET).value
                 size.value = request_size
@@ -134,22 +139,9 @@ class Stream:
                 status = result.value if rc == 0 else rc
                 if status >= 0x80000000:
                     status -= 0x100000000
-                before = self._delivered
-                self._delivered = before + 1
                 if status != 0:
                     self._failed += 1
-                    put((None, index, status, before, monotonic()))
-                    return 0
-                if index >= buffers:
-                    self._dropped += 1
-                    return 0
-                try:
-                    slot = take()
-                except IndexError:
-                    self._dropped += 1
-                    return 0
-                memmove(pool_base + slot * stride, ring_base + index * stride, frame_bytes)
-                put((slot, index, 0, before, monotonic()))
+                put((sequence, index, status, monotonic()))
             except BaseException as e:  # never into the driver; raised by the consumer
                 self._callback_error = e
             return 0
@@ -195,11 +187,8 @@ class Stream:
                 item = self._queue.get_nowait()
             except queue.Empty:
                 return
-            if item is _STOP:
-                continue
-            if item[0] is not None:
-                self._free.append(item[0])
-            self._dropped += 1
+            if item is not _STOP:
+                self._dropped += 1
 
     def _stop_quietly(self):
         try:
@@ -226,38 +215,80 @@ class Stream:
         ever) and raises HwIoTimeoutError when no frame came. A failed frame
         is handed out with its status; when the camera no longer answers after
         one (it was unplugged), the stream stops and HwIoError is raised."""
-        if self._callback_error is not None:
-            e, self._callback_error = self._callback_error, None
-            self._stop_quietly()
-            raise RuntimeError("stream: the frame callback failed") from e
-        if self._finished:
-            return None
         wait = self.timeout if timeout is _DEFAULT else timeout
-        if self._state == "stopped":
-            wait = 0
+        deadline = None if wait is None else time.monotonic() + wait
+        while True:
+            if self._callback_error is not None:
+                e, self._callback_error = self._callback_error, None
+                self._stop_quietly()
+                raise RuntimeError("stream: the frame callback failed") from e
+            if self._finished:
+                return None
+            item = self._next_item(deadline, wait)
+            if item is None:
+                return None
+            frame = self._take(*item)
+            if frame is not None:
+                self._handed += 1
+                return frame
+
+    def _next_item(self, deadline, wait):
         try:
-            item = self._queue.get(timeout=wait) if wait != 0 else self._queue.get_nowait()
+            if self._state == "stopped":
+                item = self._queue.get_nowait()
+            elif deadline is None:
+                item = self._queue.get()
+            else:
+                item = self._queue.get(timeout=max(0.0, deadline - time.monotonic()))
         except queue.Empty:
             if self._state == "stopped":
                 self._finished = True
                 return None
+            held = " (all %d pool slots are held by frames still referenced)" % self.pool_size \
+                if not self._free else ""
             raise errors.error(errors.STATUS["STATUS_HW_IO_TIMEOUT"],
-                               "stream: no frame within %g s" % wait) from None
+                               "stream: no frame within %g s%s" % (wait, held)) from None
         if item is _STOP:
             self._finished = True
             return None
-        slot, index, status, before, stamp = item
-        if slot is None:
-            memory = None
+        return item
+
+    def _take(self, sequence, index, status, stamp):
+        """The Frame of a queued delivery, copied into a pool slot; None if it was dropped.
+
+        The copy is made here, on the consumer's thread, while the delivery
+        thread goes on with the next frames: the two copies (the driver's into
+        its ring, this one out of it) overlap. The driver writes frame
+        sequence + buffers into this frame's ring buffer only after the
+        callback of frame sequence + buffers - 1 has begun, and that callback
+        first counts itself. So a copy made while the count is below
+        sequence + buffers holds the frame intact; otherwise the frame was
+        overrun before it could be taken and is dropped."""
+        if status != 0:
             if status == errors.STATUS["STATUS_HW_IO_ERROR"] and self._camera._lost():
                 self._dropped += 1
                 self._stop_quietly()
-                raise errors.error(status, "stream: frame %d failed and the camera no longer answers" % before)
-        else:
-            memory = self._slot_type.from_address(self._slot_address(slot))
-            memory._index = slot
-        self._handed += 1
-        return Frame(memory, status, index, before, stamp, self.width, self.height, self.pixel_format)
+                raise errors.error(status, "stream: frame %d failed and the camera no longer answers" % sequence)
+            return Frame(None, status, index, sequence, stamp, self.width, self.height, self.pixel_format)
+        limit = sequence + self.buffers
+        counter = self._counter
+        if counter[0] >= limit or index >= self.buffers:
+            self._dropped += 1
+            return None
+        try:
+            slot = self._free.pop()  # the most recently freed slot: still in the cache
+        except IndexError:
+            self._dropped += 1
+            return None
+        address = self._pool_base + slot * self._stride
+        ctypes.memmove(address, self._ring_base + index * self._stride, self.frame_bytes)  # without the GIL
+        if counter[0] >= limit:
+            self._free.append(slot)
+            self._dropped += 1
+            return None
+        memory = self._slot_type.from_address(address)
+        memory._index = slot
+        return Frame(memory, 0, index, sequence, stamp, self.width, self.height, self.pixel_format)
 
     def __iter__(self):
         try:
@@ -283,8 +314,8 @@ class Stream:
     def stats(self):
         end = self._t1 if self._t1 is not None else time.monotonic()
         seconds = max(end - self._t0, 1e-9)
-        return StreamStats(self._delivered, self._handed, self._failed, self._dropped,
-                           self._delivered / seconds, seconds)
+        return StreamStats(self._counter[0], self._handed, self._failed, self._dropped,
+                           self._counter[0] / seconds, seconds)
 
     def __repr__(self):
         return "<kxcamdr.Stream %dx%d %s, %d buffers, pool %d, %s>" % (
