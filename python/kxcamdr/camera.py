@@ -101,6 +101,7 @@ def open(position=None, serial=None):  # noqa: A001 - the name users expect: kxc
     if position is not None and serial is not None:
         raise ValueError("open: give position or serial, not both")
     handle = ctypes.c_void_p()
+    camera_count()  # the driver opens from its last enumeration: make it now
     if serial is not None:
         errors.check(driver.BeginKXDeviceEx(str(serial).encode("latin-1"), ctypes.byref(handle)),
                      "open: BeginKXDeviceEx(%r)" % serial)
@@ -108,7 +109,6 @@ def open(position=None, serial=None):  # noqa: A001 - the name users expect: kxc
         camera_serial = str(serial)
     else:
         position = 1 if position is None else _int(position, "open: position")
-        camera_count()  # the driver opens by the positions of its last enumeration
         errors.check(driver.BeginKXDevice(position, ctypes.byref(handle)), "open: BeginKXDevice(%d)" % position)
         found_position = position
         camera_serial = None

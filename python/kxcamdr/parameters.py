@@ -77,8 +77,9 @@ def export_setter(function_name, *fixed, convert=int):
     def setter(cam, value):
         value = convert(value)
         args = fixed + (value,)
-        cam._call("%s(%s)" % (function_name, ", ".join(str(a) for a in args)), getattr(driver, function_name),
-                  *args)
+        cam._call("%s: %s(%s)" % (setter.parameter, function_name, ", ".join(str(a) for a in args)),
+                  getattr(driver, function_name), *args)
+    setter.parameter = function_name  # replaced by the parameter's name
     return setter
 
 
@@ -339,6 +340,8 @@ class Parameter:
         self.set = set_
         self.range_of = range_of
         self.__doc__ = doc
+        if hasattr(set_, "parameter"):
+            set_.parameter = name
 
     def range(self, cam):
         return None if self.range_of is None else self.range_of(cam)
