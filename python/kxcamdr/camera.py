@@ -207,7 +207,7 @@ class Camera:
     def stream(self, buffers=8, pool=None, timeout=10.0):
         """Starts streaming and answers the Stream: an iterator (and context manager) of Frames.
 
-        buffers: the driver's ring. pool: frames the package keeps for you at
+        buffers: the driver's ring (2 at least). pool: frames the package keeps for you at
         once (default: as many as buffers); a frame that finds no free pool
         slot is dropped and counted. timeout: seconds the iterator waits for a
         frame before it raises HwIoTimeoutError (None: for ever). The stream
@@ -243,11 +243,15 @@ class Camera:
             raise ValueError("snap: count must be at least 1")
         software = self.trigger == "software"
         frames = []
-        with self.stream(buffers=min(count, 8), pool=count, timeout=timeout) as stream:
+        with self.stream(buffers=max(2, min(count, 8)), pool=count, timeout=timeout) as stream:
             while len(frames) < count:
                 if software:
                     self.trigger_shot()
-                frame = stream.get()
+                try:
+                    frame = stream.get()
+                except errors.KXError as e:
+                    raise errors.error(e.status, "snap: frame %d of %d: %s" % (len(frames) + 1, count,
+                                                                              e.operation)) from None
                 if frame is None:
                     raise errors.error(errors.STATUS["STATUS_NOT_START_SNAP"], "snap: the stream stopped")
                 if frame.status != 0:

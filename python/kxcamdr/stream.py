@@ -62,8 +62,10 @@ class Stream:
     def __init__(self, camera, buffers=8, pool=None, timeout=10.0):
         buffers = int(buffers)
         pool = buffers if pool is None else int(pool)
-        if buffers < 1 or pool < 1:
-            raise ValueError("stream: buffers and pool must be at least 1")
+        # A frame is copied out of the ring while the driver fills the next
+        # buffer, so the ring needs two at least (see _take).
+        if buffers < 2 or pool < 1:
+            raise ValueError("stream: buffers must be at least 2 and pool at least 1")
         self._camera = camera
         self._handle = camera._handle_checked("stream")
         geometry = camera._geometry()
@@ -125,6 +127,8 @@ class Stream:
         u32_at = ctypes.c_uint32.from_address
         monotonic = time.monotonic
         put = self._queue.put
+        pending = self._queue.qsize
+        discard = self._queue.get_nowait
         counter = self._counter
 
         def on_frame(info):
@@ -141,6 +145,12 @@ class Stream:
                     status -= 0x100000000
                 if status != 0:
                     self._failed += 1
+                # A consumer that has fallen a whole ring behind cannot take
+                # the oldest queued frame any more: the driver overwrote it.
+                # Counting it now keeps the queue (and stats) bounded.
+                while pending() >= buffers:
+                    discard()
+                    self._dropped += 1
                 put((sequence, index, status, monotonic()))
             except BaseException as e:  # never into the driver; raised by the consumer
                 self._callback_error = e
