@@ -50,6 +50,18 @@ Once stopped, delivered == handed + dropped. fps: delivered frames per
 second since the start; seconds: time since the start (until the stop)."""
 
 
+# Delivery threads that keep their Python thread state between frames. Without
+# it every callback on a thread Python did not start creates and destroys one,
+# which costs more than the rest of the callback together.
+_KEPT_THREAD_STATES = set()
+
+
+def _keep_thread_state():
+    ctypes.pythonapi.PyGILState_Ensure.restype = ctypes.c_int
+    ctypes.pythonapi.PyGILState_Ensure()  # one more hold, never released: the state stays
+    _KEPT_THREAD_STATES.add(threading.get_ident())
+
+
 def _aligned(size):
     block = np.empty(size + _ALIGN, np.uint8)
     offset = (-block.ctypes.data) % _ALIGN
@@ -130,6 +142,7 @@ class Stream:
         pending = self._queue.qsize
         discard = self._queue.get_nowait
         counter = self._counter
+        thread_id = threading.get_ident
 
         def on_frame(info):
             # First of all: once this count is up, the driver may write the
@@ -137,6 +150,8 @@ class Stream:
             sequence = counter[0]
             counter[0] = sequence + 1
             try:
+                if thread_id() not in _KEPT_THREAD_STATES:
+                    _keep_thread_state()
                 index = u32_at(info + _BUFFER_INDEX_OFFSET).value
                 size.value = request_size
                 rc = command(handle, _COMMAND_QUERY, request_address, size_pointer)
