@@ -50,16 +50,18 @@ Once stopped, delivered == handed + dropped. fps: delivered frames per
 second since the start; seconds: time since the start (until the stop)."""
 
 
-# Delivery threads that keep their Python thread state between frames. Without
-# it every callback on a thread Python did not start creates and destroys one,
-# which costs more than the rest of the callback together.
-_KEPT_THREAD_STATES = set()
+# A delivery thread keeps its Python thread state between frames. Without it
+# every callback on a thread that Python did not start creates and destroys
+# one, which costs ten times the rest of the callback. The state of a thread
+# that ends stays allocated (a few hundred bytes) until the interpreter exits.
+# threading.local lives in that thread state, so it says whether it was kept.
+_delivery_thread = threading.local()
+ctypes.pythonapi.PyGILState_Ensure.restype = ctypes.c_int
 
 
 def _keep_thread_state():
-    ctypes.pythonapi.PyGILState_Ensure.restype = ctypes.c_int
     ctypes.pythonapi.PyGILState_Ensure()  # one more hold, never released: the state stays
-    _KEPT_THREAD_STATES.add(threading.get_ident())
+    _delivery_thread.kept = True
 
 
 def _aligned(size):
@@ -111,6 +113,7 @@ class Stream:
         self._stop_lock = threading.Lock()
         self._state = "new"
         self._finished = False
+        self._catch_up = max(1, buffers // 2)
         self._counter = [0]  # frames the driver delivered: callbacks begun
         self._handed = 0
         self._failed = 0
@@ -142,7 +145,7 @@ class Stream:
         pending = self._queue.qsize
         discard = self._queue.get_nowait
         counter = self._counter
-        thread_id = threading.get_ident
+        delivery_thread = _delivery_thread
 
         def on_frame(info):
             # First of all: once this count is up, the driver may write the
@@ -150,7 +153,7 @@ class Stream:
             sequence = counter[0]
             counter[0] = sequence + 1
             try:
-                if thread_id() not in _KEPT_THREAD_STATES:
+                if not hasattr(delivery_thread, "kept"):
                     _keep_thread_state()
                 index = u32_at(info + _BUFFER_INDEX_OFFSET).value
                 size.value = request_size
@@ -297,7 +300,11 @@ class Stream:
             return Frame(None, status, index, sequence, stamp, self.width, self.height, self.pixel_format)
         limit = sequence + self.buffers
         counter = self._counter
-        if counter[0] >= limit or index >= self.buffers:
+        behind = counter[0] - sequence
+        # A consumer more than half a ring behind, with newer frames queued,
+        # skips to them: a copy of this one would likely be overrun midway,
+        # work lost that the newer frames need.
+        if counter[0] >= limit or index >= self.buffers or (behind > self._catch_up and self._queue.qsize()):
             self._dropped += 1
             return None
         try:
