@@ -241,7 +241,10 @@ class Camera:
         count = _int(count, "snap: count")
         if count < 1:
             raise ValueError("snap: count must be at least 1")
-        software = self.trigger == "software"
+        try:
+            software = self.trigger == "software"
+        except errors.KXError:  # a camera without snap modes runs free
+            software = False
         frames = []
         with self.stream(buffers=max(2, min(count, 8)), pool=count, timeout=timeout) as stream:
             while len(frames) < count:

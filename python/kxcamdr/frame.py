@@ -57,9 +57,11 @@ class Frame:
             self._array.flags.writeable = False
         return self._array
 
-    def __array__(self, dtype=None):
+    def __array__(self, dtype=None, copy=None):
         a = self.array
-        return a if dtype is None else a.astype(dtype)
+        if dtype is not None and a.dtype != dtype:
+            return a.astype(dtype)
+        return np.array(a) if copy else a
 
     def to_rgb(self):
         """A demosaiced (height, width, 3) RGB array of a Bayer frame (needs python3-opencv)."""

@@ -12,9 +12,11 @@ simcam.set_frame_rate(500)
 cam = kxcamdr.open(serial="PY-INT")
 cam.window = (0, 0, 64, 8)
 try:
+    started = False
     for frame in cam.stream(timeout=30):
-        if frame.delivered_before == 0:
+        if not started:
             print("streaming", flush=True)
+            started = True
 except KeyboardInterrupt:
     assert not cam.streaming, "the stream still runs"
     cam.close()

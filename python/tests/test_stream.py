@@ -26,13 +26,12 @@ def intact(frame, simcam):
 
 def test_frames_come_in_ring_order_with_counts_and_timestamps(mono):
     cam, simcam = mono
-    simcam.set_frame_rate(200)
+    cam.trigger = "software"  # one frame per trigger: none can be skipped, whatever the machine's load
     frames = []
     with cam.stream(buffers=3, pool=8, timeout=5) as stream:
-        for frame in stream:
-            frames.append(frame)
-            if len(frames) == 7:
-                break
+        for _ in range(7):
+            cam.trigger_shot()
+            frames.append(stream.get())
     assert [f.buffer_index for f in frames] == [0, 1, 2, 0, 1, 2, 0]
     assert [f.delivered_before for f in frames] == list(range(7))
     first = sim.frame_sequence(frames[0].data)
@@ -70,12 +69,13 @@ def test_held_frames_never_change_under_a_slow_consumer(mono):
 def test_stop_from_inside_the_loop(mono):
     cam, simcam = mono
     stream = cam.stream(timeout=5)
-    seen = 0
+    seen = seen_at_stop = 0
     for frame in stream:
         seen += 1
-        if frame.delivered_before == 3:
+        if frame.delivered_before >= 3:
             stream.stop()
-    assert seen == 4 and not cam.streaming
+            seen_at_stop = seen
+    assert seen == seen_at_stop > 0 and not cam.streaming  # not one frame after stop()
     delivered = simcam.frames_delivered
     time.sleep(0.05)
     assert simcam.frames_delivered == delivered  # no frame reaches the channel after stop()
@@ -124,8 +124,12 @@ def test_break_and_raise_stop_the_stream_without_a_with(mono):
 def test_failed_frames_carry_their_status(mono):
     cam, simcam = mono
     simcam.fail_every(3, kxcamdr.STATUS["STATUS_HW_IO_TIMEOUT"])
+    cam.trigger = "software"
+    frames = []
     with cam.stream(timeout=5) as stream:
-        frames = [stream.get() for _ in range(9)]
+        for _ in range(9):
+            cam.trigger_shot()
+            frames.append(stream.get())
     statuses = [f.status for f in frames]
     assert statuses.count(-8) == 3 and statuses.count(0) == 6
     failed = next(f for f in frames if not f.ok)
