@@ -30,31 +30,44 @@ CASES = [  # label, width, height, PFNC, ring buffers
 ]
 
 
-def c_fps(tree, width, height, pfnc, seconds, ring):
+# The cost of a frame: CPU time of the whole process per frame, at a rate
+# both sides keep up with.
+PACED_RATE = 5000
+
+
+def c_run(tree, width, height, pfnc, seconds, ring, rate=0):
     out = subprocess.run([os.path.join(tree, "bin", "kxcamdr_stream_rate"), str(width), str(height), hex(pfnc),
-                          str(seconds), str(ring)], capture_output=True, text=True, check=True).stdout
-    return float(dict(f.split("=") for f in out.split())["fps"])
+                          str(seconds), str(ring), str(rate)], capture_output=True, text=True, check=True).stdout
+    return {k: float(v) for k, v in (f.split("=") for f in out.split())}
 
 
-def python_fps(kxcamdr, sim, numpy, width, height, pfnc, seconds, ring):
-    """Frames handed to the loop per second, and frames the driver delivered per second."""
+def c_fps(tree, width, height, pfnc, seconds, ring):
+    return c_run(tree, width, height, pfnc, seconds, ring)["fps"]
+
+
+def python_fps(kxcamdr, sim, numpy, width, height, pfnc, seconds, ring, rate=0, cpu=False):
+    """Frames handed to the loop per second, and frames the driver delivered per second
+    (with cpu: the process' CPU microseconds per handed frame instead of the second)."""
     sim.clear()
     camera = sim.plug("mono", "<TYPE>74</TYPE><SN>BENCH-PY</SN><INDEX>0</INDEX>")
     for address, value in ((0x218, width), (0x21C, height), (0x29C, pfnc)):
         camera.set_register(address, value)
-    camera.set_frame_rate(0)
+    camera.set_frame_rate(rate)
     size = kxcamdr.pixel_formats.frame_bytes(width, height, pfnc)
     camera.set_replay_frame((numpy.arange(size, dtype=numpy.uint32) * 131 + 7).astype(numpy.uint8).tobytes())
     with kxcamdr.open(serial="BENCH-PY") as cam:
         with cam.stream(buffers=ring, timeout=10) as stream:
             frames = iter(stream)
             next(frames), next(frames)  # running
-            before, t0 = stream.stats, time.monotonic()
+            before, t0, cpu0 = stream.stats, time.monotonic(), sum(os.times()[:2])
             for _ in frames:
                 if time.monotonic() - t0 >= seconds:
                     break
-            after, t1 = stream.stats, time.monotonic()
-    return (after.handed - before.handed) / (t1 - t0), (after.delivered - before.delivered) / (t1 - t0)
+            after, t1, cpu1 = stream.stats, time.monotonic(), sum(os.times()[:2])
+    handed = after.handed - before.handed
+    if cpu:
+        return handed / (t1 - t0), (cpu1 - cpu0) * 1e6 / max(handed, 1)
+    return handed / (t1 - t0), (after.delivered - before.delivered) / (t1 - t0)
 
 
 def main():
@@ -84,8 +97,19 @@ def main():
         print("| %s | %d | %.0f | %.0f | %.0f | %.2f |" % (label, ring, c_median, py_median,
                                                           statistics.median(delivered), py_median / c_median),
               flush=True)
-        if width * height == 64:
-            print("|  | | %.3f us/frame | %.1f us/frame | | |" % (1e6 / c_median, 1e6 / py_median), flush=True)
+
+    # 64-byte frames at a rate both keep up with: what one frame costs.
+    c_cpu, py_cpu, py_rate = [], [], []
+    for _ in range(args.rounds):
+        c_cpu.append(c_run(tree, 64, 1, 0x01080001, args.seconds, 8, PACED_RATE)["cpu_us_per_frame"])
+        rate, cpu = python_fps(kxcamdr, sim, numpy, 64, 1, 0x01080001, args.seconds, 8, PACED_RATE, cpu=True)
+        py_rate.append(rate)
+        py_cpu.append(cpu)
+    print()
+    print("64-byte frames at %d fps: CPU time per frame, C driver %.1f us, Camera.stream() %.1f us "
+          "(%.0f fps handed over): the package costs %.1f us a frame" % (
+              PACED_RATE, statistics.median(c_cpu), statistics.median(py_cpu), statistics.median(py_rate),
+              statistics.median(py_cpu) - statistics.median(c_cpu)))
 
 
 if __name__ == "__main__":
