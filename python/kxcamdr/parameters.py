@@ -350,12 +350,24 @@ class Parameter:
     def __get__(self, cam, owner=None):
         if cam is None:
             return self
-        return self.get(cam)
+        try:
+            return self.get(cam)
+        except errors.KXError as e:
+            raise self._named(e) from None
 
     def __set__(self, cam, value):
         if self.set is None:
             raise AttributeError("%s is read-only" % self.name)
-        self.set(cam, value)
+        try:
+            self.set(cam, value)
+        except errors.KXError as e:
+            raise self._named(e) from None
+
+    def _named(self, e):
+        """The refusal with this parameter's name in front of the driver call."""
+        if e.operation.startswith(self.name + ":"):
+            return e
+        return errors.error(e.status, "%s: %s" % (self.name, e.operation.split(": ", 1)[-1]))
 
 
 def _table():

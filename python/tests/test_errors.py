@@ -36,7 +36,7 @@ def test_a_failing_register_read_raises_the_class_of_its_status(no_cameras, code
     with pytest.raises(kxcamdr.ERROR_CLASSES[code]) as info:
         cam.aec1
     assert info.value.status == code
-    assert "KXGetFunction(0x470)" in str(info.value)
+    assert str(info.value).startswith("aec1: KXGetFunction(0x470): %s (%d)" % (info.value.name, code))
     cam.close()
 
 
@@ -71,7 +71,9 @@ def test_refusals_of_the_driver_itself(no_cameras):
 def test_a_feature_the_camera_lacks(no_cameras):
     cam, simcam = plug("mono", "PY-ABSENT")
     simcam.set_register(0x10088, 0)  # gain not implemented
-    with pytest.raises(kxcamdr.NotSupportInterfaceError, match="gain"):
+    with pytest.raises(kxcamdr.NotSupportInterfaceError, match=r"^gain: KXAGCControl\(20, 100\)"):
         cam.gain = 100
+    with pytest.raises(kxcamdr.NotSupportInterfaceError, match=r"^gain: KXCommand\(0x50, 4 bytes\)"):
+        cam.gain
     assert cam.range("gain") is None
     cam.close()
