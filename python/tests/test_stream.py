@@ -66,19 +66,25 @@ def test_held_frames_never_change_under_a_slow_consumer(mono):
     assert stats.handed == 24
 
 
-def test_stop_from_inside_the_loop(mono):
+@pytest.mark.parametrize("how", ["stop", "close"])
+def test_stop_or_close_from_inside_the_loop(mono, how):
     cam, simcam = mono
     stream = cam.stream(timeout=5)
     seen = seen_at_stop = 0
+    kept = None
     for frame in stream:
         seen += 1
         if frame.delivered_before >= 3:
-            stream.stop()
+            kept = frame
+            (stream.stop if how == "stop" else cam.close)()
             seen_at_stop = seen
-    assert seen == seen_at_stop > 0 and not cam.streaming  # not one frame after stop()
+    assert seen == seen_at_stop > 0 and not cam.streaming  # not one frame after it
+    assert cam.is_open == (how == "stop")
     delivered = simcam.frames_delivered
     time.sleep(0.05)
-    assert simcam.frames_delivered == delivered  # no frame reaches the channel after stop()
+    assert simcam.frames_delivered == delivered  # no frame reaches the channel after it returned
+    assert intact(kept, simcam)  # a frame held past the end of its stream (and camera) stays as it was
+    assert stream.get() is None
 
 
 @pytest.mark.parametrize("how", ["stop", "close"])
