@@ -92,13 +92,6 @@ def _structure(name, fields):
 STRUCTURES = {name: _structure(name, fields) for name, fields in _declarations.STRUCTURES}
 
 
-def function_type(convention):
-    """CFUNCTYPE, or WINFUNCTYPE for stdcall (only on Windows)."""
-    if convention == "stdcall":
-        return ctypes.WINFUNCTYPE
-    return ctypes.CFUNCTYPE
-
-
 class Library:
     """A loaded library with every function of a declaration table bound."""
 
@@ -132,8 +125,18 @@ def _find(file_name, search_name):
     return None
 
 
-def _load():
-    target = TARGETS[target_name()]
+def load(platform=None, loaders=None):
+    """Finds and loads the driver and the simulated camera; answers (driver, sim).
+
+    loaders names the ctypes pieces of the target ("WinDLL", "CDLL",
+    "WINFUNCTYPE", "CFUNCTYPE"); the defaults are ctypes' own. A test passes
+    stand-ins to follow the Windows path on Linux."""
+    name = target_name(platform)
+    target = TARGETS[name]
+    pieces = {"CDLL": ctypes.CDLL, "CFUNCTYPE": ctypes.CFUNCTYPE}
+    if name == "win32" and loaders is None:
+        pieces.update(WinDLL=ctypes.WinDLL, WINFUNCTYPE=ctypes.WINFUNCTYPE)
+    pieces.update(loaders or {})
     driver_path = _find(target["driver"], target["search"])
     if driver_path is None:
         raise ImportError(
@@ -144,14 +147,17 @@ def _load():
     sim_path = os.path.join(folder, target["sim"]) if folder else target["sim"]
     if not os.path.exists(sim_path):
         sim_path = target["sim"]
-    if target_name() == "win32":
-        # A full path lets Windows find QMUSBBase.dll beside the driver.
-        driver_handle = ctypes.WinDLL(driver_path)
-        sim_handle = _try(lambda: ctypes.CDLL(sim_path))
+    if name == "win32":
+        # A full path lets Windows find QMUSBBase.dll beside the driver; its
+        # control functions are cdecl, the driver's exports stdcall.
+        driver_handle = pieces["WinDLL"](driver_path)
+        sim_handle = _try(lambda: pieces["CDLL"](sim_path))
+        make_function_type = pieces["WINFUNCTYPE"]
     else:
-        sim_handle = _try(lambda: ctypes.CDLL(sim_path, mode=ctypes.RTLD_GLOBAL))
-        driver_handle = ctypes.CDLL(driver_path)
-    callback_type = function_type(target["driver_convention"])(
+        sim_handle = _try(lambda: pieces["CDLL"](sim_path, mode=ctypes.RTLD_GLOBAL))
+        driver_handle = pieces["CDLL"](driver_path)
+        make_function_type = pieces["CFUNCTYPE"]
+    callback_type = make_function_type(
         c_type(_declarations.SNAP_CALLBACK[0]), *[c_type(a) for a in _declarations.SNAP_CALLBACK[1]])
     driver = Library(driver_handle, _declarations.DRIVER_FUNCTIONS, callback_type)
     driver.SnapCallback = callback_type
@@ -168,7 +174,7 @@ def _try(load):
         return None
 
 
-driver, sim = _load()
+driver, sim = load()
 SnapCallback = driver.SnapCallback
 
 

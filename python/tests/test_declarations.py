@@ -94,7 +94,6 @@ def test_every_c_type_of_the_tables_has_a_ctypes_type():
         for c_type in [result] + args:
             assert _library.c_type(c_type, callback) is not None
     assert _library.c_type("SnapCallback", callback) is callback
-    assert _library.function_type("cdecl") is ctypes.CFUNCTYPE
 
 
 def test_every_export_is_bound_with_its_prototype():
@@ -102,3 +101,55 @@ def test_every_export_is_bound_with_its_prototype():
         function = getattr(_library.driver, name)
         assert function.restype is _library.c_type(result)
         assert len(function.argtypes) == len(args)
+
+
+class _FakeFunction:
+    restype = None
+    argtypes = None
+
+
+class _FakeLibrary:
+    def __init__(self, path, **options):
+        self._name = path
+        self.options = options
+
+    def __getattr__(self, name):
+        if name.startswith("__"):
+            raise AttributeError(name)
+        function = _FakeFunction()
+        setattr(self, name, function)
+        return function
+
+
+def test_the_windows_path_loads_the_dll_as_stdcall_and_the_simulator_as_cdecl(tmp_path, monkeypatch):
+    # The Windows loader, followed on Linux with stand-ins for ctypes' Windows
+    # pieces: which file, which convention, which prototypes.
+    for name in ("KXCAMDR.dll", "QMUSBBase.dll"):
+        (tmp_path / name).write_bytes(b"")
+    monkeypatch.setenv("KXCAMDR_LIBRARY_DIR", str(tmp_path))
+    loaded = []
+
+    def win_dll(path, **options):
+        loaded.append(("stdcall", path))
+        return _FakeLibrary(path, **options)
+
+    def c_dll(path, **options):
+        loaded.append(("cdecl", path))
+        return _FakeLibrary(path, **options)
+
+    callback_types = []
+
+    def winfunctype(result, *arguments):
+        callback_types.append((result, arguments))
+        return "stdcall callback type"
+
+    driver, sim = _library.load("win32", {"WinDLL": win_dll, "CDLL": c_dll, "WINFUNCTYPE": winfunctype,
+                                          "CFUNCTYPE": None})
+    assert loaded == [("stdcall", str(tmp_path / "KXCAMDR.dll")), ("cdecl", str(tmp_path / "QMUSBBase.dll"))]
+    assert callback_types == [(ctypes.c_int32, (ctypes.c_void_p,))]
+    assert driver.SnapCallback == "stdcall callback type"
+    assert driver.KXOpenSnap.argtypes == [ctypes.c_void_p, "stdcall callback type", ctypes.c_void_p]
+    assert driver.KXGetErrorString.restype is ctypes.c_char_p
+    for name, result, args in _declarations.DRIVER_FUNCTIONS:
+        assert len(getattr(driver, name).argtypes) == len(args)
+    assert sim.qmsim_frames_delivered.restype is ctypes.c_int64
