@@ -117,7 +117,10 @@ class Stream:
         self._counter = [0]  # frames the driver delivered: callbacks begun
         self._handed = 0
         self._failed = 0
-        self._dropped = 0
+        # Each count has one writer: += is no atomic step between threads.
+        self._dropped = 0  # by the consumer
+        self._trimmed = 0  # by the callback
+        self._drained = 0  # by stop()
         self._callback_error = None
         self._t0 = time.monotonic()
         self._t1 = None
@@ -168,7 +171,7 @@ class Stream:
                 # Counting it now keeps the queue (and stats) bounded.
                 while pending() >= buffers:
                     discard()
-                    self._dropped += 1
+                    self._trimmed += 1
                 put((sequence, index, status, monotonic()))
             except BaseException as e:  # never into the driver; raised by the consumer
                 self._callback_error = e
@@ -216,7 +219,7 @@ class Stream:
             except queue.Empty:
                 return
             if item is not _STOP:
-                self._dropped += 1
+                self._drained += 1
 
     def _stop_quietly(self):
         try:
@@ -346,7 +349,8 @@ class Stream:
     def stats(self):
         end = self._t1 if self._t1 is not None else time.monotonic()
         seconds = max(end - self._t0, 1e-9)
-        return StreamStats(self._counter[0], self._handed, self._failed, self._dropped,
+        dropped = self._dropped + self._trimmed + self._drained
+        return StreamStats(self._counter[0], self._handed, self._failed, dropped,
                            self._counter[0] / seconds, seconds)
 
     def __repr__(self):
