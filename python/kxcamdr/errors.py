@@ -82,3 +82,7 @@ def check(status, operation):
     if status != 0:
         raise error(status, operation)
     return status
+
+
+__all__ = ["KXError", "STATUS", "STATUS_TABLE", "ERROR_CLASSES", "error", "check", "status_name"] + [
+    cls.__name__ for cls in ERROR_CLASSES.values()]
