@@ -65,7 +65,9 @@ def _keep_thread_state():
 
 
 def _aligned(size):
+    """Zeroed memory on a page boundary, every page touched now rather than by the first frames."""
     block = np.empty(size + _ALIGN, np.uint8)
+    block.fill(0)
     offset = (-block.ctypes.data) % _ALIGN
     return block[offset:offset + size]
 
