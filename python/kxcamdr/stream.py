@@ -50,11 +50,14 @@ Once stopped, delivered == handed + dropped. fps: delivered frames per
 second since the start; seconds: time since the start (until the stop)."""
 
 
-# A delivery thread keeps its Python thread state between frames. Without it
-# every callback on a thread that Python did not start creates and destroys
-# one, which costs ten times the rest of the callback. The state of a thread
-# that ends stays allocated (a few hundred bytes) until the interpreter exits.
-# threading.local lives in that thread state, so it says whether it was kept.
+# A delivery thread that has delivered _KEEP_AFTER frames keeps its Python
+# thread state between frames. Without it every callback on a thread that
+# Python did not start creates and destroys one, which costs ten times the
+# rest of the callback. The state of a kept thread that ends stays allocated
+# (about 5 KB) until the interpreter exits, so short runs (snapshots) do not
+# keep it. threading.local lives in that thread state: it says whether it was
+# kept.
+_KEEP_AFTER = 64
 _delivery_thread = threading.local()
 ctypes.pythonapi.PyGILState_Ensure.restype = ctypes.c_int
 
@@ -158,7 +161,7 @@ class Stream:
             sequence = counter[0]
             counter[0] = sequence + 1
             try:
-                if not hasattr(delivery_thread, "kept"):
+                if sequence >= _KEEP_AFTER and not hasattr(delivery_thread, "kept"):
                     _keep_thread_state()
                 index = u32_at(info + _BUFFER_INDEX_OFFSET).value
                 size.value = request_size
