@@ -98,6 +98,7 @@ def test_snap_in_trigger_modes(mono):
 
 def test_a_failed_frame_fails_the_snap_with_its_status(mono):
     cam, simcam = mono
+    cam.trigger = "software"  # the snapshot's own trigger makes the one frame that fails
     simcam.fail_next(kxcamdr.STATUS["STATUS_HW_IO_TIMEOUT"])
     with pytest.raises(kxcamdr.HwIoTimeoutError, match="snap: frame 1 of 1"):
         cam.snap()
