@@ -148,6 +148,8 @@ def load(platform=None, loaders=None):
     if not os.path.exists(sim_path):
         sim_path = target["sim"]
     if name == "win32":
+        if ctypes.sizeof(ctypes.c_void_p) != 4 and loaders is None:
+            raise ImportError("kxcamdr: KXCAMDR.dll is a 32-bit DLL; it loads only into a 32-bit Python")
         # A full path lets Windows find QMUSBBase.dll beside the driver; its
         # control functions are cdecl, the driver's exports stdcall.
         driver_handle = pieces["WinDLL"](driver_path)
