@@ -1,0 +1,116 @@
+"""Frames per second through kxcamdr's Camera.stream() against the C driver, in one run.
+
+    /usr/bin/python3 bench/python/stream_bench.py [--tree build/release] [--seconds 2] [--rounds 3]
+
+Both sides stream the same replayed frames (simulator replay mode, byte i =
+i * 131 + 7) from a simulated mono camera at the simulator's fastest rate into
+a ring of the same size: the C side is kxcamdr_stream_rate (bench/stream_rate.c,
+a callback that only counts), the Python side a for loop over Camera.stream()
+that takes every frame and lets it go. The rounds alternate the two sides so
+a change in the machine's load hits both; the medians are printed as a
+Markdown table. The 64-byte case gives the package's cost per frame.
+
+Needs a tree configured with -DKXCAMDR_BENCH=ON (for kxcamdr_stream_rate)."""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+CASES = [  # label, width, height, PFNC, ring buffers
+    ("64 B frames", 64, 1, 0x01080001, 8),
+    ("640x480 Mono8", 640, 480, 0x01080001, 8),
+    ("1920x1080 Mono8", 1920, 1080, 0x01080001, 8),
+    ("1920x1080 Mono8, 32 buffers", 1920, 1080, 0x01080001, 32),
+    ("2448x2048 Mono16", 2448, 2048, 0x01100007, 8),
+]
+
+
+# The cost of a frame: CPU time of the whole process per frame, at a rate
+# both sides keep up with.
+PACED_RATE = 5000
+
+
+def c_run(tree, width, height, pfnc, seconds, ring, rate=0):
+    out = subprocess.run([os.path.join(tree, "bin", "kxcamdr_stream_rate"), str(width), str(height), hex(pfnc),
+                          str(seconds), str(ring), str(rate)], capture_output=True, text=True, check=True).stdout
+    return {k: float(v) for k, v in (f.split("=") for f in out.split())}
+
+
+def c_fps(tree, width, height, pfnc, seconds, ring):
+    return c_run(tree, width, height, pfnc, seconds, ring)["fps"]
+
+
+def python_fps(kxcamdr, sim, numpy, width, height, pfnc, seconds, ring, rate=0, cpu=False):
+    """Frames handed to the loop per second, and frames the driver delivered per second
+    (with cpu: the process' CPU microseconds per handed frame instead of the second)."""
+    sim.clear()
+    camera = sim.plug("mono", "<TYPE>74</TYPE><SN>BENCH-PY</SN><INDEX>0</INDEX>")
+    for address, value in ((0x218, width), (0x21C, height), (0x29C, pfnc)):
+        camera.set_register(address, value)
+    camera.set_frame_rate(rate)
+    size = kxcamdr.pixel_formats.frame_bytes(width, height, pfnc)
+    camera.set_replay_frame((numpy.arange(size, dtype=numpy.uint32) * 131 + 7).astype(numpy.uint8).tobytes())
+    with kxcamdr.open(serial="BENCH-PY") as cam:
+        with cam.stream(buffers=ring, timeout=10) as stream:
+            frames = iter(stream)
+            next(frames), next(frames)  # running
+            before, t0, cpu0 = stream.stats, time.monotonic(), sum(os.times()[:2])
+            for _ in frames:
+                if time.monotonic() - t0 >= seconds:
+                    break
+            after, t1, cpu1 = stream.stats, time.monotonic(), sum(os.times()[:2])
+    handed = after.handed - before.handed
+    if cpu:
+        return handed / (t1 - t0), (cpu1 - cpu0) * 1e6 / max(handed, 1)
+    return handed / (t1 - t0), (after.delivered - before.delivered) / (t1 - t0)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tree", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--seconds", type=float, default=2.0)
+    parser.add_argument("--rounds", type=int, default=3)
+    args = parser.parse_args()
+    tree = os.path.abspath(args.tree)
+    os.environ.setdefault("KXCAMDR_LIBRARY_DIR", os.path.join(tree, "lib"))
+    sys.path.insert(0, os.path.join(ROOT, "python"))
+    import numpy
+
+    import kxcamdr
+    from kxcamdr import sim
+
+    print("| Frames | ring | C driver (fps) | Camera.stream() (fps) | delivered to the package (fps) | ratio |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for label, width, height, pfnc, ring in CASES:
+        c, py, delivered = [], [], []
+        for _ in range(args.rounds):
+            c.append(c_fps(tree, width, height, pfnc, args.seconds, ring))
+            handed, got = python_fps(kxcamdr, sim, numpy, width, height, pfnc, args.seconds, ring)
+            py.append(handed)
+            delivered.append(got)
+        c_median, py_median = statistics.median(c), statistics.median(py)
+        print("| %s | %d | %.0f | %.0f | %.0f | %.2f |" % (label, ring, c_median, py_median,
+                                                          statistics.median(delivered), py_median / c_median),
+              flush=True)
+
+    # 64-byte frames at a rate both keep up with: what one frame costs.
+    c_cpu, py_cpu, py_rate = [], [], []
+    for _ in range(args.rounds):
+        c_cpu.append(c_run(tree, 64, 1, 0x01080001, args.seconds, 8, PACED_RATE)["cpu_us_per_frame"])
+        rate, cpu = python_fps(kxcamdr, sim, numpy, 64, 1, 0x01080001, args.seconds, 8, PACED_RATE, cpu=True)
+        py_rate.append(rate)
+        py_cpu.append(cpu)
+    print()
+    print("64-byte frames at %d fps: CPU time per frame, C driver %.1f us, Camera.stream() %.1f us "
+          "(%.0f fps handed over): the package costs %.1f us a frame" % (
+              PACED_RATE, statistics.median(c_cpu), statistics.median(py_cpu), statistics.median(py_rate),
+              statistics.median(py_cpu) - statistics.median(c_cpu)))
+
+
+if __name__ == "__main__":
+    main()

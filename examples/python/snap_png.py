@@ -1,0 +1,40 @@
+"""Snap a frame from each simulated camera and save it as PNG (the colour one demosaiced too).
+
+    python3 examples/python/snap_png.py [folder]
+
+PNG files are written with OpenCV (python3-opencv); 16-bit frames are saved
+as 16-bit PNGs, scaled to the full range."""
+
+import os
+import sys
+
+import cv2
+import numpy as np
+
+import kxcamdr
+
+folder = sys.argv[1] if len(sys.argv) > 1 else "."
+os.makedirs(folder, exist_ok=True)
+
+with kxcamdr.open(position=1) as cam:
+    cam.window = (0, 0, 320, 240)
+    cam.pixel_format = "Mono12Packed"
+    frame = cam.snap()
+    pixels = np.asarray(frame)  # (240, 320) uint16, unpacked from the packed layout
+    path = os.path.join(folder, "mono.png")
+    cv2.imwrite(path, pixels << (16 - frame.pixel_format.bits))
+    print("%s: %s %dx%d, values %d..%d" % (path, frame.format_name, frame.width, frame.height,
+                                         pixels.min(), pixels.max()))
+
+with kxcamdr.open(position=2) as cam:
+    cam.window = (0, 0, 320, 240)
+    frame = cam.snap()
+    mosaic = os.path.join(folder, "colour-mosaic.png")
+    rgb = os.path.join(folder, "colour-rgb.png")
+    cv2.imwrite(mosaic, np.asarray(frame))
+    cv2.imwrite(rgb, cv2.cvtColor(frame.to_rgb(), cv2.COLOR_RGB2BGR))  # OpenCV writes BGR
+    print("%s, %s: %s %dx%d" % (mosaic, rgb, frame.format_name, frame.width, frame.height))
+
+for name in ("mono.png", "colour-mosaic.png", "colour-rgb.png"):
+    image = cv2.imread(os.path.join(folder, name), cv2.IMREAD_UNCHANGED)
+    assert image is not None and image.shape[:2] == (240, 320), name

@@ -1,0 +1,510 @@
+"""Cameras: enumeration, opening, the Camera object and its raw access."""
+
+import atexit
+import collections
+import ctypes
+import threading
+import weakref
+
+from . import errors, pixel_formats
+from ._library import STRUCTURES, driver
+from .parameters import ParameterTable
+from .stream import Stream
+
+CameraInfo = collections.namedtuple("CameraInfo", "position type serial is_open")
+CameraInfo.__doc__ = """An attached camera: position (from 1), type code, serial number
+(None when it cannot be read), and whether it is open already (here or elsewhere)."""
+
+_QueryRequest = STRUCTURES["QueryRequest"]
+
+# Identification blocks (KXGetDeviceInfo types) that may carry the serial
+# number, in the order they are tried.
+_SERIAL_INFO_TYPES = (3, 10, 7, 9, 12, 13)
+
+_open_cameras = weakref.WeakSet()
+_registry_lock = threading.Lock()
+
+
+def _int(value, what):
+    try:
+        return int(value)
+    except (TypeError, ValueError):
+        raise TypeError("%s: expected an integer, got %r" % (what, value)) from None
+
+
+def camera_count():
+    """Enumerates anew and answers the number of attached cameras."""
+    count = ctypes.c_int32()
+    errors.check(driver.KXGetDeviceTotal(ctypes.byref(count)), "KXGetDeviceTotal")
+    return count.value
+
+
+def cameras():
+    """The attached cameras, in enumeration order."""
+    found = []
+    for position in range(1, camera_count() + 1):
+        kind, index = ctypes.c_int32(), ctypes.c_int32()
+        errors.check(driver.KXGetTypeFromIndex(position, ctypes.byref(kind), ctypes.byref(index)),
+                     "KXGetTypeFromIndex(%d)" % position)
+        handle = ctypes.c_void_p()
+        rc = driver.BeginKXDevice(position, ctypes.byref(handle))
+        if rc == 0:
+            candidates = _serial_candidates(handle.value)
+            driver.EndKXDevice(handle.value)
+            serial = _confirm_serial(position, candidates)
+            found.append(CameraInfo(position, kind.value, serial, False))
+        else:
+            serial = None
+            with _registry_lock:
+                for cam in _open_cameras:
+                    if cam.is_open and cam.position == position:
+                        serial = cam.serial
+            found.append(CameraInfo(position, kind.value, serial, True))
+    return found
+
+
+def _serial_candidates(handle):
+    candidates = []
+    for info_type in _SERIAL_INFO_TYPES:
+        size = ctypes.c_int32(0)
+        if driver.KXGetDeviceInfo(handle, info_type, None, ctypes.byref(size)) != 0 or not 0 < size.value <= 256:
+            continue
+        text = ctypes.create_string_buffer(size.value + 1)
+        if driver.KXGetDeviceInfo(handle, info_type, text, ctypes.byref(size)) != 0:
+            continue
+        candidate = text.value[:size.value].decode("latin-1")
+        if candidate and candidate not in candidates:
+            candidates.append(candidate)
+    return candidates
+
+
+def _confirm_serial(position, candidates):
+    # The driver shows the descriptor's serial number nowhere; it only opens
+    # by it. A candidate is the serial of the camera at position when opening
+    # by it makes that position refuse to open (the same camera, now in use).
+    for candidate in candidates:
+        by_serial = ctypes.c_void_p()
+        if driver.BeginKXDeviceEx(candidate.encode("latin-1"), ctypes.byref(by_serial)) != 0:
+            continue
+        by_position = ctypes.c_void_p()
+        rc = driver.BeginKXDevice(position, ctypes.byref(by_position))
+        if rc == 0:
+            driver.EndKXDevice(by_position.value)
+        driver.EndKXDevice(by_serial.value)
+        if rc == errors.STATUS["STATUS_IN_WORK"]:
+            return candidate
+    return None
+
+
+def open(position=None, serial=None):  # noqa: A001 - the name users expect: kxcamdr.open()
+    """Opens a camera by position (from 1; the default is 1) or by exact serial number."""
+    if position is not None and serial is not None:
+        raise ValueError("open: give position or serial, not both")
+    handle = ctypes.c_void_p()
+    camera_count()  # the driver opens from its last enumeration: make it now
+    if serial is not None:
+        errors.check(driver.BeginKXDeviceEx(str(serial).encode("latin-1"), ctypes.byref(handle)),
+                     "open: BeginKXDeviceEx(%r)" % serial)
+        found_position = None
+        camera_serial = str(serial)
+    else:
+        position = 1 if position is None else _int(position, "open: position")
+        errors.check(driver.BeginKXDevice(position, ctypes.byref(handle)), "open: BeginKXDevice(%d)" % position)
+        found_position = position
+        camera_serial = None
+    camera = Camera(handle.value, found_position, camera_serial)
+    if camera_serial is None:
+        camera.serial = camera._own_serial()
+    return camera
+
+
+class Camera:
+    """An open camera. Use it as a context manager, or call close().
+
+    Parameters are attributes (camera.exposure, camera.window = (0, 0, 640,
+    480), ...); Camera.parameters() lists them, camera.range(name) tells the
+    camera's range. Calls on one camera should come from one thread at a
+    time (stop() of a stream and close() excepted)."""
+
+    def __init__(self, handle, position, serial):
+        self._handle = handle
+        self.position = position
+        self.serial = serial
+        self._stream = None
+        self._close_lock = threading.Lock()
+        # The driver's exposure unit starts at 1000 camera units on every open.
+        self._exposure_unit = 1000
+        with _registry_lock:
+            _open_cameras.add(self)
+
+    # --- lifetime ------------------------------------------------------------
+
+    @property
+    def is_open(self):
+        return self._handle is not None
+
+    @property
+    def handle(self):
+        """The driver's DeviceHandle as an int (for calls of your own through ctypes)."""
+        return self._handle
+
+    def close(self):
+        """Stops a running stream and closes the camera. No frame callback runs once it returned."""
+        with self._close_lock:
+            if self._handle is None:
+                return
+            stream = self._stream
+            if stream is not None:
+                stream._stop_quietly()
+            handle, self._handle = self._handle, None
+            with _registry_lock:
+                _open_cameras.discard(self)
+            errors.check(driver.EndKXDevice(handle), "close: EndKXDevice")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is None:
+            self.close()
+        else:
+            try:
+                self.close()
+            except errors.KXError:
+                pass
+
+    def __del__(self):
+        try:
+            if self._handle is not None:
+                self.close()
+        except Exception:
+            pass
+
+    def __repr__(self):
+        where = "position %s" % self.position if self.position else "serial %s" % self.serial
+        return "<kxcamdr.Camera %s, %s>" % (where, "open" if self.is_open else "closed")
+
+    def _handle_checked(self, operation):
+        if self._handle is None:
+            raise errors.error(errors.STATUS["STATUS_DEVICE_HANDLE_INVALID"], operation + ": the camera is closed")
+        return self._handle
+
+    def _call(self, operation, function, *args):
+        return errors.check(function(self._handle_checked(operation), *args), operation)
+
+    def _own_serial(self):
+        for candidate in _serial_candidates(self._handle):
+            other = ctypes.c_void_p()
+            rc = driver.BeginKXDeviceEx(candidate.encode("latin-1"), ctypes.byref(other))
+            if rc == 0:
+                driver.EndKXDevice(other.value)
+            elif rc == errors.STATUS["STATUS_IN_WORK"]:
+                return candidate
+        return None
+
+    # --- acquisition ---------------------------------------------------------
+
+    def stream(self, buffers=8, pool=None, timeout=10.0):
+        """Starts streaming and answers the Stream: an iterator (and context manager) of Frames.
+
+        buffers: the driver's ring (2 at least). pool: frames the package keeps for you at
+        once (default: as many as buffers); a frame that finds no free pool
+        slot is dropped and counted. timeout: seconds the iterator waits for a
+        frame before it raises HwIoTimeoutError (None: for ever). The stream
+        stops when the loop ends, is broken out of or raises, on stop(), and
+        on close()."""
+        if self._stream is not None:
+            raise errors.error(errors.STATUS["STATUS_IN_WORK"], "stream: this camera is streaming already")
+        stream = Stream(self, buffers, pool, timeout)
+        self._stream = stream
+        try:
+            stream._start()
+        except BaseException:
+            self._stream = None
+            raise
+        return stream
+
+    @property
+    def streaming(self):
+        return self._stream is not None
+
+    def _stream_ended(self, stream):
+        if self._stream is stream:
+            self._stream = None
+
+    def snap(self, count=1, timeout=10.0):
+        """Takes count frames: a Frame, or a list of them for count > 1.
+
+        In software trigger mode it triggers each frame itself; in external
+        mode it waits for the pulses. A failed frame raises KXError with its
+        status; no frame within timeout seconds raises HwIoTimeoutError."""
+        count = _int(count, "snap: count")
+        if count < 1:
+            raise ValueError("snap: count must be at least 1")
+        try:
+            software = self.trigger == "software"
+        except errors.KXError:  # a camera without snap modes runs free
+            software = False
+        frames = []
+        with self.stream(buffers=max(2, min(count, 8)), pool=count, timeout=timeout) as stream:
+            while len(frames) < count:
+                if software:
+                    self.trigger_shot()
+                try:
+                    frame = stream.get()
+                except errors.KXError as e:
+                    raise errors.error(e.status, "snap: frame %d of %d: %s" % (len(frames) + 1, count,
+                                                                              e.operation)) from None
+                if frame is None:
+                    raise errors.error(errors.STATUS["STATUS_NOT_START_SNAP"], "snap: the stream stopped")
+                if frame.status != 0:
+                    raise errors.error(frame.status, "snap: frame %d of %d" % (len(frames) + 1, count))
+                frames.append(frame)
+        return frames[0] if count == 1 else frames
+
+    def trigger_shot(self):
+        """Software trigger: asks the camera for one frame (KXTriggerShot)."""
+        self._call("trigger_shot: KXTriggerShot", driver.KXTriggerShot)
+
+    @property
+    def last_frame_status(self):
+        """Status of the most recent frame (KXCommand 0x100, sub-command 14, selector 2)."""
+        return self.query(14, 2)
+
+    def _geometry(self):
+        width = self.try_read_u32(0x218)
+        height = self.try_read_u32(0x21C)
+        if width is None or height is None:
+            width, height = self.read_u32(0x208), self.read_u32(0x20C)
+        pfnc = self.try_read_u32(0x29C)
+        fmt = pixel_formats.by_pfnc(pfnc) if pfnc is not None else None
+        size = pixel_formats.frame_bytes(width, height, pfnc if pfnc is not None else 0x01080001)
+        if size == 0 or size > (1 << 30):
+            raise errors.error(errors.STATUS["STATUS_INTERNAL_ERROR"],
+                               "stream: implausible frame of %dx%d (%d bytes)" % (width, height, size))
+        return width, height, fmt, size
+
+    def _lost(self):
+        """Whether the camera no longer answers (unplugged)."""
+        data = ctypes.create_string_buffer(4)
+        returned = ctypes.c_uint32()
+        rc = driver.KXGetFunction(self._handle, 0x208, data, 4, ctypes.byref(returned))
+        return rc == errors.STATUS["STATUS_HW_IO_ERROR"]
+
+    # --- raw access: registers -----------------------------------------------
+
+    def read_register(self, address, length=None):
+        """The bytes of a register (KXGetFunction); its whole size when length is None."""
+        address = _int(address, "read_register: address")
+        operation = "read_register: KXGetFunction(0x%X)" % address
+        if length is None:
+            size = ctypes.c_uint32(0)
+            rc = driver.KXGetFunction(self._handle_checked(operation), address, None, 0, ctypes.byref(size))
+            if rc not in (0, errors.STATUS["STATUS_PARAMETER_INVALID"]):
+                errors.check(rc, operation)
+            length = size.value
+            if length == 0:
+                return b""
+        data = ctypes.create_string_buffer(length)
+        returned = ctypes.c_uint32(0)
+        self._call(operation, driver.KXGetFunction, address, data, length, ctypes.byref(returned))
+        count = returned.value if 0 < returned.value <= length else length
+        return data.raw[:count]
+
+    def write_register(self, address, data):
+        """Writes bytes to a register (KXSetFunction); empty data is a command."""
+        address = _int(address, "write_register: address")
+        data = bytes(data)
+        self._call("write_register: KXSetFunction(0x%X)" % address, driver.KXSetFunction, address,
+                   data if data else None, len(data))
+
+    def read_u32(self, address):
+        return int.from_bytes(self.read_register(address, 4).ljust(4, b"\0"), "little")
+
+    def try_read_u32(self, address):
+        """read_u32, or None when the camera does not have the register (or refuses the read)."""
+        try:
+            return self.read_u32(address)
+        except errors.KXError:
+            return None
+
+    def write_u32(self, address, value):
+        self.write_register(address, (int(value) & 0xFFFFFFFF).to_bytes(4, "little"))
+
+    # --- raw access: memory, parameter port, device control ------------------
+
+    def read_memory(self, offset, length):
+        """length bytes of the camera's memory from offset (KXDeviceMemRead)."""
+        data = ctypes.create_string_buffer(_int(length, "read_memory: length"))
+        self._call("read_memory: KXDeviceMemRead(%d, %d)" % (offset, length), driver.KXDeviceMemRead,
+                   _int(offset, "read_memory: offset"), data, length)
+        return data.raw
+
+    def write_memory(self, offset, data):
+        data = bytes(data)
+        self._call("write_memory: KXDeviceMemWrite(%d, %d)" % (offset, len(data)), driver.KXDeviceMemWrite,
+                   _int(offset, "write_memory: offset"), data, len(data))
+
+    def _read_words(self, name, function, address, count):
+        words = (ctypes.c_uint16 * _int(count, name + ": count"))()
+        self._call("%s(0x%X, %d)" % (name, address, count), function, _int(address, name + ": address"), words,
+                   count)
+        return list(words)
+
+    def _write_words(self, name, function, address, words):
+        words = [int(w) for w in words]
+        if any(not 0 <= w <= 0xFFFF for w in words):
+            raise ValueError("%s: words are 16-bit values (0 to 65535)" % name)
+        array = (ctypes.c_uint16 * len(words))(*words)
+        self._call("%s(0x%X, %d)" % (name, address, len(words)), function, _int(address, name + ": address"),
+                   array, len(words))
+
+    def read_fpga(self, address, count):
+        """count 16-bit words of the FPGA from address (KXGetFPGAParam), as a list of ints."""
+        return self._read_words("read_fpga: KXGetFPGAParam", driver.KXGetFPGAParam, address, count)
+
+    def write_fpga(self, address, words):
+        self._write_words("write_fpga: KXSetFPGAParam", driver.KXSetFPGAParam, address, words)
+
+    def read_i2c(self, address, count):
+        """count 16-bit words of the I2C bus from address (KXGetI2CParam)."""
+        return self._read_words("read_i2c: KXGetI2CParam", driver.KXGetI2CParam, address, count)
+
+    def write_i2c(self, address, words):
+        self._write_words("write_i2c: KXSetI2CParam", driver.KXSetI2CParam, address, words)
+
+    def write_ad(self, address, data):
+        """Bytes to the AD converter at address (KXSetADParam)."""
+        data = bytes(data)
+        self._call("write_ad: KXSetADParam(0x%X, %d)" % (address, len(data)), driver.KXSetADParam,
+                   _int(address, "write_ad: address"), data, len(data))
+
+    def device_control(self, control_type, data):
+        """KXDeviceControl with a block of bytes; answers the block as the camera left it."""
+        data = bytes(data)
+        block = ctypes.create_string_buffer(data, len(data))
+        size = ctypes.c_int32(len(data))
+        self._call("device_control: KXDeviceControl(%d)" % control_type, driver.KXDeviceControl,
+                   _int(control_type, "device_control: type"), block, ctypes.byref(size))
+        return block.raw[:max(0, min(size.value, len(data)))]
+
+    def peripheral(self, selector, value):
+        """Sets peripheral function selector to value (KXPeriDeviceControl)."""
+        self._call("peripheral: KXPeriDeviceControl(%d, %d)" % (selector, value), driver.KXPeriDeviceControl,
+                   _int(selector, "peripheral: selector"), _int(value, "peripheral: value"))
+
+    # --- information and commands --------------------------------------------
+
+    def device_info(self, info_type):
+        """The answer of KXGetDeviceInfo for a type, as bytes (size question first)."""
+        info_type = _int(info_type, "device_info: type")
+        operation = "device_info: KXGetDeviceInfo(%d)" % info_type
+        size = ctypes.c_int32(0)
+        self._call(operation + " size", driver.KXGetDeviceInfo, info_type, None, ctypes.byref(size))
+        if not 0 <= size.value <= (1 << 20):
+            raise errors.error(errors.STATUS["STATUS_INTERNAL_ERROR"], operation + ": implausible size %d" % size.value)
+        if size.value == 0:
+            return b""
+        data = ctypes.create_string_buffer(size.value)
+        self._call(operation, driver.KXGetDeviceInfo, info_type, data, ctypes.byref(size))
+        return data.raw[:max(0, min(size.value, len(data)))]
+
+    def command(self, code, data=b"", length=None):
+        """KXCommand with a buffer: data goes in (padded with zeros to length), the buffer comes back.
+
+        A fixed-size command given the wrong length raises
+        ParameterInvalidError; the length it needs is in the message."""
+        code = _int(code, "command: code")
+        data = bytes(data)
+        length = len(data) if length is None else _int(length, "command: length")
+        buffer = ctypes.create_string_buffer(data.ljust(length, b"\0"), max(length, 1))
+        size = ctypes.c_uint32(length)
+        rc = driver.KXCommand(self._handle_checked("command"), code, buffer if length else None, ctypes.byref(size))
+        if rc != 0:
+            needed = " (needs %d bytes)" % size.value if size.value != length else ""
+            raise errors.error(rc, "command: KXCommand(0x%X, %d bytes)%s" % (code, length, needed))
+        return buffer.raw[:min(size.value, length)]
+
+    def command_value(self, code, value=None):
+        """A 4-byte command: set (value given) or get (answers the int32)."""
+        data = b"" if value is None else (int(value) & 0xFFFFFFFF).to_bytes(4, "little")
+        answer = self.command(code, data, 4)
+        return int.from_bytes(answer, "little", signed=True) if value is None else None
+
+    def query(self, sub_command, selector=0):
+        """KXCommand 0x100 (query): the 32-bit answer of a sub-command (12 or 14) and selector."""
+        request = _QueryRequest()
+        selector_value = ctypes.c_uint32(_int(selector, "query: selector"))
+        result = ctypes.c_uint32(0)
+        request.subCommand = _int(sub_command, "query: sub-command")
+        request.selector = ctypes.pointer(selector_value)
+        request.result = ctypes.pointer(result)
+        size = ctypes.c_uint32(ctypes.sizeof(request))
+        self._call("query: KXCommand(0x100, %d, %d)" % (sub_command, selector), driver.KXCommand, 0x100,
+                   ctypes.byref(request), ctypes.byref(size))
+        value = result.value
+        return value - (1 << 32) if value >= 1 << 31 else value
+
+    def set_buffer_size(self, code):
+        self._call("set_buffer_size: KXSetBufferSize(%d)" % code, driver.KXSetBufferSize, _int(code, "code"))
+
+    # --- parameters ----------------------------------------------------------
+
+    @classmethod
+    def parameters(cls):
+        """Names of every parameter attribute, readable ones first as kxcam lists them."""
+        return list(cls._parameter_table.names())
+
+    def get(self, name):
+        """A parameter by name (kxcam's spelling, with hyphens, works too)."""
+        return getattr(self, self._parameter_table.find(name).name)
+
+    def set(self, name, value):
+        setattr(self, self._parameter_table.find(name).name, value)
+
+    def range(self, name):
+        """The camera's range of a parameter: Range(min, max, step), a tuple of the
+        choices it offers, a tuple of Ranges for a pair, or None when it reports none."""
+        return self._parameter_table.find(name).range(self)
+
+    def ranges(self):
+        """Every parameter's range that the camera reports, by name."""
+        out = {}
+        for parameter in self._parameter_table.parameters:
+            if parameter.range_of is None:
+                continue
+            try:
+                value = parameter.range(self)
+            except errors.KXError:
+                continue
+            if value is not None:
+                out[parameter.name] = value
+        return out
+
+    def settings(self):
+        """Every readable parameter's value, by name; those the camera refuses are left out."""
+        out = {}
+        for parameter in self._parameter_table.parameters:
+            if parameter.get is None:
+                continue
+            try:
+                out[parameter.name] = parameter.get(self)
+            except errors.KXError:
+                continue
+        return out
+
+
+Camera._parameter_table = ParameterTable(Camera)
+
+
+@atexit.register
+def _close_all():
+    # A stream still running at exit would call into an interpreter that is
+    # shutting down: stop and close everything while Python still runs.
+    with _registry_lock:
+        cams = list(_open_cameras)
+    for cam in cams:
+        try:
+            cam.close()
+        except Exception:
+            pass

@@ -1,0 +1,192 @@
+"""Streams: ring order, the hold rule under a slow consumer, stopping from anywhere, unplugging.
+
+Every wait is bounded (the stream's timeout, thread joins with a timeout), so
+a hang fails the test instead of stalling the suite."""
+
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import kxcamdr
+from kxcamdr import sim
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def intact(frame, simcam):
+    """The frame holds exactly the ramp frame its sequence number names."""
+    return bytes(frame.data) == simcam.render_frame(sim.frame_sequence(frame.data))
+
+
+def test_frames_come_in_ring_order_with_counts_and_timestamps(mono):
+    cam, simcam = mono
+    cam.trigger = "software"  # one frame per trigger: none can be skipped, whatever the machine's load
+    frames = []
+    with cam.stream(buffers=3, pool=8, timeout=5) as stream:
+        for _ in range(7):
+            cam.trigger_shot()
+            frames.append(stream.get())
+    assert [f.buffer_index for f in frames] == [0, 1, 2, 0, 1, 2, 0]
+    assert [f.delivered_before for f in frames] == list(range(7))
+    first = sim.frame_sequence(frames[0].data)
+    assert [sim.frame_sequence(f.data) - first for f in frames] == list(range(7))
+    assert all(intact(f, simcam) for f in frames)
+    stamps = [f.timestamp for f in frames]
+    assert stamps == sorted(stamps) and stamps[-1] - stamps[0] < 5
+    assert not cam.streaming and not stream.running
+    stats = stream.stats
+    assert stats.delivered == stats.handed + stats.dropped and stats.failed == 0 and stats.fps > 0
+
+
+def test_held_frames_never_change_under_a_slow_consumer(mono):
+    cam, simcam = mono
+    simcam.set_frame_rate(2000)
+    with cam.stream(buffers=4, pool=4, timeout=5) as stream:
+        held = [stream.get() for _ in range(3)]
+        kept_array = np.asarray(stream.get())  # the Frame itself is gone, its array stays
+        expected = [bytes(f.data) for f in held] + [kept_array.tobytes()]
+        time.sleep(0.3)  # hundreds of frames go through the driver's ring meanwhile
+        assert [bytes(f.data) for f in held] + [kept_array.tobytes()] == expected
+        assert all(intact(f, simcam) for f in held)
+        assert stream.stats.dropped > 100  # counted, not lost: every slot is held
+        for f in held:
+            f.release()
+        del f
+        for _ in range(20):  # three slots are free again, one is still the array's
+            assert intact(stream.get(), simcam)
+        assert kept_array.tobytes() == expected[3]
+    stats = stream.stats
+    assert stats.delivered == stats.handed + stats.dropped
+    assert stats.handed == 24
+
+
+@pytest.mark.parametrize("how", ["stop", "close"])
+def test_stop_or_close_from_inside_the_loop(mono, how):
+    cam, simcam = mono
+    stream = cam.stream(timeout=5)
+    seen = seen_at_stop = 0
+    kept = None
+    for frame in stream:
+        seen += 1
+        if frame.delivered_before >= 3:
+            kept = frame
+            (stream.stop if how == "stop" else cam.close)()
+            seen_at_stop = seen
+    assert seen == seen_at_stop > 0 and not cam.streaming  # not one frame after it
+    assert cam.is_open == (how == "stop")
+    delivered = simcam.frames_delivered
+    time.sleep(0.05)
+    assert simcam.frames_delivered == delivered  # no frame reaches the channel after it returned
+    assert intact(kept, simcam)  # a frame held past the end of its stream (and camera) stays as it was
+    assert stream.get() is None
+
+
+@pytest.mark.parametrize("how", ["stop", "close"])
+def test_stop_or_close_from_another_thread(mono, how):
+    cam, simcam = mono
+    stream = cam.stream(timeout=5)
+    ended = threading.Event()
+    returned = {}
+
+    def stopper():
+        time.sleep(0.2)
+        (stream.stop if how == "stop" else cam.close)()
+        returned["delivered"] = simcam.frames_delivered
+        ended.set()
+
+    thread = threading.Thread(target=stopper)
+    thread.start()
+    count = sum(1 for _ in stream)
+    thread.join(10)
+    assert not thread.is_alive() and ended.is_set()
+    assert count > 0 and not cam.streaming
+    time.sleep(0.05)
+    assert simcam.frames_delivered == returned["delivered"]  # no callback after it returned
+    assert cam.is_open == (how == "stop")
+
+
+def loop_that_raises(stream):
+    for _ in stream:
+        raise RuntimeError("in the loop body")
+
+
+def test_break_and_raise_stop_the_stream_without_a_with(mono):
+    cam, _ = mono
+    for _ in cam.stream(timeout=5):
+        break
+    assert not cam.streaming
+    with pytest.raises(RuntimeError):
+        loop_that_raises(cam.stream(timeout=5))
+    assert not cam.streaming
+    assert cam.snap().ok  # the channel is free again
+
+
+def test_failed_frames_carry_their_status(mono):
+    cam, simcam = mono
+    simcam.fail_every(3, kxcamdr.STATUS["STATUS_HW_IO_TIMEOUT"])
+    cam.trigger = "software"
+    frames = []
+    with cam.stream(timeout=5) as stream:
+        for _ in range(9):
+            cam.trigger_shot()
+            frames.append(stream.get())
+    statuses = [f.status for f in frames]
+    assert statuses.count(-8) == 3 and statuses.count(0) == 6
+    failed = next(f for f in frames if not f.ok)
+    with pytest.raises(ValueError, match="status -8"):
+        np.asarray(failed)
+    assert stream.stats.failed >= 3
+
+
+def test_no_frame_within_the_timeout(mono):
+    cam, _ = mono
+    cam.trigger = "software"
+    with cam.stream(timeout=0.2) as stream:
+        with pytest.raises(kxcamdr.HwIoTimeoutError, match="no frame within 0.2 s"):
+            stream.get()
+        cam.trigger_shot()
+        assert stream.get(timeout=5).ok
+
+
+def test_unplug_during_a_stream_raises(mono):
+    cam, simcam = mono
+    threading.Timer(0.2, simcam.unplug).start()
+    start = time.monotonic()
+    with pytest.raises(kxcamdr.HwIoError, match="no longer answers"):
+        for _ in cam.stream(timeout=10):
+            pass
+    assert time.monotonic() - start < 5
+    assert not cam.streaming
+    cam.close()
+
+
+def test_unplug_during_a_snapshot_raises(mono):
+    cam, simcam = mono
+    cam.trigger = "external"  # the snapshot waits for a pulse that never comes
+    threading.Timer(0.2, simcam.unplug).start()
+    with pytest.raises(kxcamdr.HwIoError, match="snap: frame 1 of 1"):
+        cam.snap(timeout=10)
+    with pytest.raises(kxcamdr.HwIoError):
+        cam.aec1
+    cam.close()
+
+
+def test_keyboard_interrupt_during_a_stream_ends_cleanly():
+    child = subprocess.Popen([sys.executable, os.path.join(HERE, "interrupted_stream.py")],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline().strip() == "streaming"
+        time.sleep(0.2)
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=20)
+    finally:
+        if child.poll() is None:
+            child.kill()
+    assert child.returncode == 0, err
+    assert "interrupted; stream stopped, no callback after close" in out
