@@ -100,6 +100,8 @@ SIM_FUNCTIONS = [
     ("qmsim_clear_faults", "int32_t", []),
     ("qmsim_trace_clear", "int32_t", []),
     ("qmsim_trace_count", "int32_t", []),
+    ("qmsim_trace_first", "int32_t", []),
+    ("qmsim_trace_limit", "int32_t", ["int32_t"]),
     ("qmsim_trace_entry", "int32_t", ["int32_t", "char *", "uint32_t"]),
     ("qmsim_trace_fields", "int32_t", ["int32_t", "char *", "uint32_t", "int32_t *", "uint32_t *",
                                        "uint32_t *", "int32_t *"]),
@@ -109,6 +111,7 @@ SIM_FUNCTIONS = [
     ("qmsim_fail_next", "int32_t", ["int32_t", "int32_t"]),
     ("qmsim_set_replay_frame", "int32_t", ["int32_t", "const void *", "uint32_t"]),
     ("qmsim_set_frame_content", "int32_t", ["int32_t", "const char *"]),
+    ("qmsim_set_image_file", "int32_t", ["int32_t", "const char *"]),
     ("qmsim_deliver_frame", "int32_t", ["int32_t", "int32_t", "const void *", "uint32_t"]),
     ("qmsim_external_trigger", "int32_t", ["int32_t"]),
     ("qmsim_frames_delivered", "int64_t", ["int32_t"]),
@@ -116,4 +119,5 @@ SIM_FUNCTIONS = [
     ("qmsim_render_frame", "int32_t", ["int32_t", "uint64_t", "void *", "uint32_t"]),
     ("qmsim_frame_sequence", "uint64_t", ["const void *", "uint32_t"]),
     ("qmsim_set_enumeration_size", "int32_t", ["int32_t"]),
+    ("qmsim_frame_on_channel_open", "int32_t", ["int32_t", "int32_t", "int32_t"]),
 ]

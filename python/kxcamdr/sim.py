@@ -11,6 +11,7 @@ follow enumeration order and skip unplugged cameras).
 
 import ctypes
 import json
+import os
 
 from . import errors
 from ._library import sim as _sim
@@ -92,11 +93,19 @@ def trace_clear():
     _check(_lib().qmsim_trace_clear(), "trace_clear")
 
 
+def trace_limit(entries):
+    """Keep the last `entries` transfers in memory (0: all of them); returns the
+    limit it replaced. The default is a ring of the last 65536."""
+    return _check(_lib().qmsim_trace_limit(int(entries)), "trace_limit")
+
+
 def trace():
-    """Every recorded transfer as a dict (op, camera, address, length, status, data)."""
+    """Every transfer still kept in memory, oldest first, as a dict (op, camera,
+    address, length, status, data)."""
     lib = _lib()
     entries = []
-    for index in range(_check(lib.qmsim_trace_count(), "trace_count")):
+    first = _check(lib.qmsim_trace_first(), "trace_first")
+    for index in range(first, _check(lib.qmsim_trace_count(), "trace_count")):
         needed = _check(lib.qmsim_trace_entry(index, None, 0), "trace_entry")
         text = ctypes.create_string_buffer(needed + 1)
         _check(lib.qmsim_trace_entry(index, text, needed + 1), "trace_entry")
@@ -170,8 +179,14 @@ class Camera:
         self._call("set_frame_rate", float(frames_per_second))
 
     def set_frame_content(self, content):
-        """"ramp": the byte pattern carrying the frame's sequence number."""
+        """"scene" (the default test chart), "still" (the chart without the
+        frame number and the moving box) or "ramp" (the byte pattern carrying
+        the frame's sequence number)."""
         self._call("set_frame_content", _text(content))
+
+    def set_image_file(self, path):
+        """A PNG file, or a folder of them played in turn, as the sensor."""
+        self._call("set_image_file", _text(os.fspath(path)))
 
     def fail_every(self, n, status):
         self._call("fail_every", int(n), int(status))
