@@ -29,6 +29,7 @@ int main(int argc, char **argv) {
     kxcam::AddMemCommand(app);
     kxcam::AddSoakCommand(app);
     kxcam::AddDemoCommand(app);
+    kxcam::AddViewCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

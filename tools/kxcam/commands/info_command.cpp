@@ -76,20 +76,6 @@ const Feature kFeatures[] = {
     {"peripheral functions", 0x1015C}, {"buffer size", 0x10160},
 };
 
-// Formats the camera offers: identifier n in mask 0x1002C bit n+1, or in
-// mask 0x10030 bit n-29; only those matching its colour filter can be set.
-json OfferedFormats(const Camera& camera, std::optional<BayerLayout> layout) {
-    uint32_t mask1 = camera.TryReadU32(0x1002C).value_or(0);
-    uint32_t mask2 = camera.TryReadU32(0x10030).value_or(0);
-    json list = json::array();
-    for (const PixelFormat& f : PixelFormats()) {
-        uint32_t id = f.cameraCode & 0xFFFF;
-        bool offered = (id <= 30 && (mask1 >> (id + 1) & 1)) || (id >= 30 && id - 29 < 32 && (mask2 >> (id - 29) & 1));
-        if (offered && (!layout || *layout == f.layout)) list.push_back(f.name);
-    }
-    return list;
-}
-
 json CollectInfo(const Camera& camera) {
     json out;
     json types = json::array();
@@ -106,8 +92,9 @@ json CollectInfo(const Camera& camera) {
     FrameGeometry g = camera.Geometry();
     out["pixel_format"] = g.format ? json(g.format->name) : json(nullptr);
     out["frame"] = {{"width", g.width}, {"height", g.height}, {"bits_per_pixel", g.bitsPerPixel}, {"bytes", g.bytes}};
-    std::optional<BayerLayout> layout = camera.Layout();
-    out["pixel_formats_offered"] = OfferedFormats(camera, layout);
+    json offered = json::array();
+    for (const PixelFormat *f : OfferedPixelFormats(camera)) offered.push_back(f->name);
+    out["pixel_formats_offered"] = offered;
     json features = json::object();
     for (const Feature& f : kFeatures) features[f.name] = camera.TryReadU32(f.reg).value_or(0) != 0;
     out["features"] = features;
