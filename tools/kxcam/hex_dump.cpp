@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,33 +55,82 @@ std::string PrintableText(const std::vector<uint8_t>& data) {
 
 int64_t ParseInteger(const std::string& text) {
     if (text.empty()) throw ToolError("expected a number, got an empty value");
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const size_t first = hex ? 2 : text[0] == '-' ? 1 : 0;
+    bool digits = first < text.size();
+    for (size_t i = first; i < text.size(); ++i)
+        if (!(hex ? std::isxdigit(static_cast<unsigned char>(text[i])) : std::isdigit(static_cast<unsigned char>(text[i]))))
+            digits = false;
+    if (!digits) throw ToolError("not a number: \"" + text + "\" (decimal, or hex with 0x)");
     errno = 0;
-    char *end = nullptr;
-    long long value = std::strtoll(text.c_str(), &end, 0);
-    if (errno != 0 || end == text.c_str() || *end != '\0') throw ToolError("not a number: \"" + text + "\"");
+    long long value = std::strtoll(text.c_str(), nullptr, hex ? 16 : 10);
+    if (errno != 0) throw ToolError("number out of range: \"" + text + "\"");
     return value;
 }
 
 uint32_t ParseU32(const std::string& text) {
     int64_t value = ParseInteger(text);
-    if (value < INT32_MIN || value > UINT32_MAX) throw ToolError("out of 32-bit range: \"" + text + "\"");
+    if (value < 0 || value > UINT32_MAX) throw ToolError("not in 0..0xFFFFFFFF: \"" + text + "\"");
     return static_cast<uint32_t>(value);
 }
 
-std::vector<uint8_t> ParseHexBytes(const std::string& text) {
-    std::vector<uint8_t> bytes;
-    std::string digits;
-    for (char c : text) {
-        if (std::isxdigit(static_cast<unsigned char>(c))) {
-            digits += c;
-        } else if (c != ' ' && c != ',' && c != ':') {
-            throw ToolError("not hex bytes: \"" + text + "\"");
-        }
+int64_t ParseScaledDecimal(const std::string& text, int decimals, const std::string& unit) {
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    const bool negative = !whole.empty() && whole[0] == '-';
+    auto allDigits = [](const std::string& s) {
+        for (char c : s)
+            if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        return true;
+    };
+    const std::string wholeDigits = negative ? whole.substr(1) : whole;
+    if ((wholeDigits.empty() && fraction.empty()) || !allDigits(wholeDigits) || !allDigits(fraction) ||
+        (dot != std::string::npos && fraction.empty()) || wholeDigits.size() > 12)
+        throw ToolError("not a number: \"" + text + "\"");
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (static_cast<int>(fraction.size()) > decimals)
+        throw ToolError("\"" + text + "\" is finer than " + unit);
+    fraction.resize(static_cast<size_t>(decimals), '0');
+    int64_t value = 0;
+    for (char c : wholeDigits + fraction) value = value * 10 + (c - '0');
+    return negative ? -value : value;
+}
+
+double ParseDecimal(const std::string& text) {
+    const size_t dot = text.find('.');
+    const size_t decimals = dot == std::string::npos ? 0 : text.size() - dot - 1;
+    if (decimals > 9) throw ToolError("not a number: \"" + text + "\"");
+    return static_cast<double>(ParseScaledDecimal(text, static_cast<int>(decimals), "")) /
+           std::pow(10.0, static_cast<double>(decimals));
+}
+
+namespace {
+
+template <typename T>
+std::vector<T> ParseList(const std::string& text, int64_t max, const char *what) {
+    std::vector<T> items;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.find_first_of(" \t:") != std::string::npos)
+            throw ToolError("\"" + text + "\": separate the items by commas, e.g. 0xde,0xad,0xbe,0xef");
+        int64_t v = ParseInteger(item);
+        if (v < 0 || v > max) throw ToolError("not " + std::string(what) + ": \"" + item + "\"");
+        items.push_back(static_cast<T>(v));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
     }
-    if (digits.size() % 2 != 0) throw ToolError("odd number of hex digits in \"" + text + "\"");
-    for (size_t i = 0; i < digits.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
-    return bytes;
+    return items;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ParseByteList(const std::string& text) { return ParseList<uint8_t>(text, 0xFF, "a byte"); }
+
+std::vector<uint16_t> ParseWordList(const std::string& text) {
+    return ParseList<uint16_t>(text, 0xFFFF, "a 16-bit word");
 }
 
 std::string Hex32(uint32_t value) {

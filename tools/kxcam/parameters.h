@@ -12,6 +12,17 @@
 
 namespace kxcam {
 
+// The range the camera reports for one value of a parameter, in the
+// parameter's unit (exposure in milliseconds: the camera counts microseconds
+// and the driver's default exposure unit is 1000 of them).
+struct Range {
+    std::string field;  // "" for a parameter of one value; "x", "width", ... for one of several
+    double min = 0;
+    double max = 0;
+    double step = 1;
+    std::string unit;  // "ms", "us", "px"; "" for a count the camera gives no unit for
+};
+
 // One named parameter. Setting goes through the driver's export or command
 // for it, so the driver validates the value against the camera; getting
 // reads the value back through the driver (a get command where there is
@@ -23,6 +34,11 @@ struct Parameter {
     std::string help;
     std::function<nlohmann::ordered_json(const Camera&)> get;
     std::function<void(const Camera&, const std::string&)> set;
+    // The camera's ranges for the values set takes, one per value in the
+    // order of `values`; null where the camera reports none. Reads the
+    // camera each call; throws DriverError when it lacks the feature.
+    std::function<std::vector<Range>(const Camera&)> range = nullptr;
+    std::string unit = "";  // of the value get prints and set takes; "" for counts, codes and names
 };
 
 const std::vector<Parameter>& Parameters();
@@ -31,6 +47,25 @@ const Parameter& FindParameter(const std::string& name);  // throws ToolError
 // Applies "name=value" settings in order (capture --set, stream --set);
 // a refusal throws ToolError naming the setting and the driver's status.
 void ApplySettings(const Camera& camera, const std::vector<std::string>& settings);
+
+// The parameter's ranges, or none when it has no range or the camera cannot
+// tell it (never throws a DriverError).
+std::vector<Range> TryRange(const Parameter& parameter, const Camera& camera);
+
+// {"min":0,"max":1600,"step":4,"unit":""} for one value; {"x": {...},
+// "width": {...}} for several; null for none.
+nlohmann::ordered_json RangeJson(const std::vector<Range>& ranges);
+// "0..1600 step 4", "0.01..10000 ms step 0.01", "x 0..1272 px step 8, ...".
+std::string RangeText(const std::vector<Range>& ranges);
+// The limit a value given to set breaks, e.g. "off the step 4 of 0..1600";
+// "" when the value meets every range (or cannot be compared).
+std::string RangeViolation(const std::vector<Range>& ranges, const std::string& value);
+
+// Sets one parameter; a refusal throws ToolError "<shown> refused: <limit
+// broken> (<driver's status>)", e.g. "gain 101 refused: off the step 4 of
+// 0..1600 (KXAGCControl(20): STATUS_PARAMETER_INVALID ...)".
+void SetParameter(const Camera& camera, const Parameter& parameter, const std::string& value,
+                  const std::string& shown);
 
 // A value as "get" prints it without --json: numbers as they are, objects as
 // "key=value key=value".

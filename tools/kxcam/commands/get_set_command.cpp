@@ -11,11 +11,31 @@
 namespace kxcam {
 namespace {
 
-void PrintParameterList() {
+using json = nlohmann::ordered_json;
+
+std::string Access(const Parameter& p) {
+    return std::string(p.get ? "get" : "") + (p.get && p.set ? "/" : "") + (p.set ? "set" : "");
+}
+
+void PrintParameterList(bool asJson) {
+    json list = json::array();
     for (const Parameter& p : Parameters()) {
-        std::string access = std::string(p.get ? "get" : "") + (p.get && p.set ? "/" : "") + (p.set ? "set" : "");
-        std::printf("  %-18s %-7s %-30s %s\n", p.name.c_str(), access.c_str(), p.values.c_str(), p.help.c_str());
+        if (asJson) {
+            list.push_back({{"name", p.name}, {"access", Access(p)}, {"values", p.values}, {"unit", p.unit},
+                            {"help", p.help}});
+        } else {
+            std::printf("  %-18s %-7s %-30s %s\n", p.name.c_str(), Access(p).c_str(), p.values.c_str(),
+                        p.help.c_str());
+        }
     }
+    if (asJson) std::printf("%s\n", list.dump(2).c_str());
+}
+
+// "60 ms" for a number with a unit, the value as ParameterText prints it
+// otherwise.
+std::string ValueText(const Parameter& p, const json& value) {
+    std::string text = ParameterText(value);
+    return p.unit.empty() ? text : text + " " + p.unit;
 }
 
 }  // namespace
@@ -35,7 +55,7 @@ void AddGetSetCommands(CLI::App& app) {
     getCmd->add_flag("--list", get->list, "list the parameters with the values set accepts");
     getCmd->callback([get] {
         if (get->list) {
-            PrintParameterList();
+            PrintParameterList(get->json);
             return;
         }
         const bool all = get->names.empty();
@@ -51,24 +71,35 @@ void AddGetSetCommands(CLI::App& app) {
             }
         }
         Camera camera(get->selection);
-        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        json out = json::object();
         int failures = 0;
         std::string firstFailure;
         for (const Parameter *p : wanted) {
             try {
-                nlohmann::ordered_json value = p->get(camera);
-                if (get->json) out[p->name] = value;
-                else std::printf("%-18s %s\n", p->name.c_str(), ParameterText(value).c_str());
+                json value = p->get(camera);
+                std::vector<Range> range = TryRange(*p, camera);
+                if (get->json) {
+                    json entry{{"value", value}};
+                    if (!p->unit.empty()) entry["unit"] = p->unit;
+                    if (!range.empty()) entry["range"] = RangeJson(range);
+                    out[p->name] = entry;
+                } else {
+                    std::string text = ValueText(*p, value);
+                    if (!range.empty()) text += "  (" + RangeText(range) + ")";
+                    std::printf("%-18s %s\n", p->name.c_str(), text.c_str());
+                }
             } catch (const DriverError& e) {
                 // Listing everything: a feature the camera lacks is an
-                // answer, not a failure of the command.
-                if (!all && failures++ == 0) firstFailure = p->name + ": " + e.what();
+                // answer, not a failure of the command; any other failure is.
+                if ((!all || e.status() != STATUS_NOT_SUPPORT_INTERFACE) && failures++ == 0)
+                    firstFailure = p->name + ": " + e.what();
                 if (get->json) out[p->name] = {{"status", StatusName(e.status())}, {"reason", StatusReason(e.status())}};
                 else std::printf("%-18s (%s: %s)\n", p->name.c_str(), StatusName(e.status()).c_str(),
                                  StatusReason(e.status()));
             }
         }
         if (get->json) std::printf("%s\n", out.dump(2).c_str());
+        if (failures > 1) firstFailure += " (and " + std::to_string(failures - 1) + " more)";
         if (failures > 0) throw ToolError(firstFailure);
     });
 
@@ -92,15 +123,11 @@ void AddGetSetCommands(CLI::App& app) {
         Camera camera(set->selection);
         for (size_t i = 0; i < params.size(); ++i) {
             const Parameter& p = *params[i];
-            try {
-                p.set(camera, set->pairs[2 * i + 1]);
-            } catch (const DriverError& e) {
-                throw ToolError("set " + p.name + " " + set->pairs[2 * i + 1] + " refused: " + e.what());
-            }
+            SetParameter(camera, p, set->pairs[2 * i + 1], p.name + " " + set->pairs[2 * i + 1]);
             std::string now = "(set)";
             if (p.get) {
                 try {
-                    now = ParameterText(p.get(camera));
+                    now = ValueText(p, p.get(camera));
                 } catch (const DriverError&) {
                 }
             }

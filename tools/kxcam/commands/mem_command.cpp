@@ -26,8 +26,9 @@ void AddMemCommand(CLI::App& app) {
     read->callback([opt] {
         Camera camera(opt->selection);
         uint32_t offset = ParseU32(opt->offset);
-        std::vector<uint8_t> data(ParseU32(opt->length));
-        if (data.empty()) throw ToolError("length must be at least 1");
+        uint32_t length = ParseU32(opt->length);
+        if (length == 0 || length > (1u << 24)) throw ToolError("length must be 1..16777216, got " + opt->length);
+        std::vector<uint8_t> data(length);
         Check(KXDeviceMemRead(camera.handle(), offset, data.data(), static_cast<uint32_t>(data.size())),
               "KXDeviceMemRead");
         std::printf("%s", HexDump(data, offset).c_str());
@@ -36,11 +37,11 @@ void AddMemCommand(CLI::App& app) {
     CLI::App *write = mem->add_subcommand("write", "write bytes to camera memory");
     AddCameraOptions(write, opt->selection);
     write->add_option("offset", opt->offset, "offset in the camera's memory")->required();
-    write->add_option("data", opt->data, "hex bytes, e.g. \"de ad be ef\"")->required();
+    write->add_option("data", opt->data, "bytes separated by commas, e.g. 0xde,0xad,0xbe,0xef")->required();
     write->callback([opt] {
         Camera camera(opt->selection);
         uint32_t offset = ParseU32(opt->offset);
-        std::vector<uint8_t> data = ParseHexBytes(opt->data);
+        std::vector<uint8_t> data = ParseByteList(opt->data);
         if (data.empty()) throw ToolError("no bytes to write");
         Check(KXDeviceMemWrite(camera.handle(), offset, data.data(), static_cast<uint32_t>(data.size())),
               "KXDeviceMemWrite");

@@ -17,19 +17,14 @@ struct Options {
     std::string u32;
 };
 
-std::vector<uint16_t> ParseWords(const std::string& text) {
-    std::vector<uint16_t> words;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int64_t v = ParseInteger(item);
-        if (v < 0 || v > 0xFFFF) throw ToolError("not a 16-bit word: " + item);
-        words.push_back(static_cast<uint16_t>(v));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return words;
+// Lengths and counts are capped so a typo cannot ask for gigabytes.
+constexpr uint32_t kMaxTransfer = 1u << 24;
+
+uint32_t ParseLength(const std::string& text, const char *what) {
+    uint32_t n = ParseU32(text);
+    if (n == 0 || n > kMaxTransfer)
+        throw ToolError(std::string(what) + " must be 1.." + std::to_string(kMaxTransfer) + ", got " + text);
+    return n;
 }
 
 std::vector<uint8_t> WordBytes(const std::vector<uint16_t>& words) {
@@ -48,7 +43,7 @@ void RegRead(const Options& o) {
     if (o.length.empty()) {
         data = camera.ReadBlock(address);
     } else {
-        data.resize(ParseU32(o.length));
+        data.resize(ParseLength(o.length, "length"));
         uint32_t returned = 0;
         Check(KXGetFunction(camera.handle(), address, data.data(), static_cast<uint32_t>(data.size()), &returned),
               "KXGetFunction");
@@ -66,7 +61,7 @@ void RegWrite(const Options& o) {
         data = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
                 static_cast<uint8_t>(v >> 24)};
     } else {
-        data = ParseHexBytes(o.data);
+        data = ParseByteList(o.data);
     }
     Check(KXSetFunction(camera.handle(), address, data.data(), static_cast<uint32_t>(data.size())), "KXSetFunction");
     std::printf("wrote %zu bytes to register %s\n%s", data.size(), Hex32(address).c_str(), HexDump(data).c_str());
@@ -85,8 +80,7 @@ void AddWordTarget(CLI::App *regs, const char *name, const char *what, WordRead 
     r->add_option("count", opt->length, "number of words")->required();
     r->callback([opt, read, name] {
         Camera camera(opt->selection);
-        std::vector<uint16_t> words(ParseU32(opt->length));
-        if (words.empty()) throw ToolError("count must be at least 1");
+        std::vector<uint16_t> words(ParseLength(opt->length, "count"));
         Check(read(camera.handle(), ParseU32(opt->address), words.data(), static_cast<uint32_t>(words.size())),
               std::string(name) + " read");
         for (size_t i = 0; i < words.size(); ++i) std::printf("%s%04x", i ? " " : "", words[i]);
@@ -95,10 +89,10 @@ void AddWordTarget(CLI::App *regs, const char *name, const char *what, WordRead 
     CLI::App *w = target->add_subcommand("write", std::string("write 16-bit ") + what + " words");
     AddCameraOptions(w, opt->selection);
     w->add_option("address", opt->address, "16-bit address")->required();
-    w->add_option("words", opt->data, "comma-separated words, e.g. 0x12,0x3400")->required();
+    w->add_option("words", opt->data, "words separated by commas, e.g. 0x12,0x3400")->required();
     w->callback([opt, write, name] {
         Camera camera(opt->selection);
-        std::vector<uint16_t> words = ParseWords(opt->data);
+        std::vector<uint16_t> words = ParseWordList(opt->data);
         Check(write(camera.handle(), ParseU32(opt->address), words.data(), static_cast<uint32_t>(words.size())),
               std::string(name) + " write");
         std::printf("wrote %zu words\n", words.size());
@@ -121,7 +115,7 @@ void AddRegsCommand(CLI::App& app) {
     CLI::App *write = regs->add_subcommand("write", "write bytes to a register");
     AddCameraOptions(write, opt->selection);
     write->add_option("address", opt->address, "register address")->required();
-    auto *data = write->add_option("data", opt->data, "hex bytes, e.g. \"01 00 00 00\"");
+    auto *data = write->add_option("data", opt->data, "bytes separated by commas, e.g. 0x01,0,0,0");
     write->add_option("--u32", opt->u32, "a 32-bit little-endian value instead of bytes")->excludes(data);
     write->callback([opt] {
         if (opt->data.empty() && opt->u32.empty()) throw ToolError("regs write needs data or --u32");
@@ -134,10 +128,10 @@ void AddRegsCommand(CLI::App& app) {
     CLI::App *ad = regs->add_subcommand("ad", "write bytes to the AD converter (it cannot be read)");
     AddCameraOptions(ad, opt->selection);
     ad->add_option("address", opt->address, "32-bit address")->required();
-    ad->add_option("data", opt->data, "hex bytes")->required();
+    ad->add_option("data", opt->data, "bytes separated by commas, e.g. 0x12,0x34")->required();
     ad->callback([opt] {
         Camera camera(opt->selection);
-        std::vector<uint8_t> bytes = ParseHexBytes(opt->data);
+        std::vector<uint8_t> bytes = ParseByteList(opt->data);
         Check(KXSetADParam(camera.handle(), ParseU32(opt->address), bytes.data(), static_cast<uint32_t>(bytes.size())),
               "KXSetADParam");
         std::printf("wrote %zu bytes\n", bytes.size());
