@@ -33,6 +33,16 @@ json ValueOf(const Parameter& p, const Camera& camera) {
     }
 }
 
+const char *FormName(ValueForm form) {
+    switch (form) {
+    case ValueForm::Integers: return "integers";
+    case ValueForm::Decimal: return "decimal";
+    case ValueForm::Choice: return "choice";
+    case ValueForm::Switch: return "switch";
+    }
+    return "";
+}
+
 }  // namespace
 
 const std::vector<ViewControl>& ViewControls() {
@@ -40,7 +50,7 @@ const std::vector<ViewControl>& ViewControls() {
         {"resolution", "Resolution", ValueForm::Choice, 1, true},
         {"window", "Window", ValueForm::Integers, 4, true},
         {"pixel-format", "Pixel format", ValueForm::Choice, 1, true},
-        {"exposure", "Exposure", ValueForm::Integers, 1, false},
+        {"exposure", "Exposure", ValueForm::Decimal, 1, false},
         {"gain", "Gain", ValueForm::Integers, 1, false},
         {"snap-mode", "Trigger mode", ValueForm::Choice, 1, false},
         {"mirror1", "Mirror 1", ValueForm::Switch, 1, false},
@@ -79,6 +89,17 @@ std::string CheckValue(const ViewControl& control, const std::string& text, cons
     switch (control.form) {
     case ValueForm::Switch:
         return text == "0" || text == "1" ? "" : "expected 0 or 1";
+    case ValueForm::Decimal: {
+        size_t i = text[0] == '-' ? 1 : 0;
+        size_t whole = 0, fraction = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++whole;
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++fraction;
+            if (fraction == 0) return "expected a number";
+        }
+        return i == text.size() && whole > 0 && whole <= 10 && fraction <= 6 ? "" : "expected a number";
+    }
     case ValueForm::Choice:
         for (const std::string& option : options)
             if (text == option) return "";
@@ -106,7 +127,7 @@ json DescribeControls(const Camera& camera) {
         const Parameter& p = FindParameter(c.parameter);
         json entry{{"name", c.parameter},
                    {"label", c.label},
-                   {"form", c.form == ValueForm::Integers ? "integers" : c.form == ValueForm::Choice ? "choice" : "switch"},
+                   {"form", FormName(c.form)},
                    {"values", p.values},
                    {"value", ValueOf(p, camera)},
                    {"unit", p.unit},

@@ -16,6 +16,7 @@ namespace kxcam {
 // kxcam set takes, and the viewer checks its form before the driver sees it.
 enum class ValueForm {
     Integers,  // count comma-separated decimal 32-bit integers
+    Decimal,   // one decimal number with an optional fraction, e.g. 12.5
     Choice,    // one of the options the camera offers now
     Switch,    // "0" or "1"
 };
