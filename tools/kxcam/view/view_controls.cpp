@@ -52,7 +52,8 @@ const std::vector<ViewControl>& ViewControls() {
         {"pixel-format", "Pixel format", ValueForm::Choice, 1, true},
         {"exposure", "Exposure", ValueForm::Decimal, 1, false},
         {"gain", "Gain", ValueForm::Integers, 1, false},
-        {"snap-mode", "Trigger mode", ValueForm::Choice, 1, false},
+        // The driver refuses a snap mode change while acquisition runs.
+        {"snap-mode", "Trigger mode", ValueForm::Choice, 1, true},
         {"mirror1", "Mirror 1", ValueForm::Switch, 1, false},
         {"mirror2", "Mirror 2", ValueForm::Switch, 1, false},
         {"blanking", "Blanking", ValueForm::Integers, 2, false},

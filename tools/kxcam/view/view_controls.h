@@ -26,7 +26,7 @@ struct ViewControl {
     const char *label;
     ValueForm form;
     unsigned count;         // integers in the value (Integers only)
-    bool restartsStream;    // changes the frame size: the stream is stopped and started again around it
+    bool restartsStream;    // the driver takes it only while stopped (frame size, snap mode): the stream stops and starts again around it
 };
 
 const std::vector<ViewControl>& ViewControls();

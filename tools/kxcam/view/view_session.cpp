@@ -61,8 +61,27 @@ json Refusal::ToJson() const {
     return json{{"call", call}, {"status", status}, {"code", code}, {"reason", reason}};
 }
 
-ViewSession::ViewSession(const CameraSelection& selection) : selection_(selection) {
+// A camera chosen by position is followed by its serial number from then
+// on: after an unplug the position may belong to another camera.
+CameraSelection ViewSession::Resolve(const CameraSelection& selection) {
+    position_ = 0;
+    if (!selection.serial.empty()) return selection;
+    position_ = selection.index;
+    const SimControl& sim = Sim();
+    simId_ = sim.cameraId != nullptr ? sim.cameraId(selection.index) : 0;
+    CameraSelection resolved = selection;
+    try {
+        for (const CameraEntry& entry : ListCameras())
+            if (entry.position == selection.index) resolved.serial = entry.serial;
+    } catch (const std::exception&) {
+        // Counting failed: keep the position.
+    }
+    return resolved;
+}
+
+ViewSession::ViewSession(const CameraSelection& selection) {
     std::lock_guard<std::mutex> lock(mutex_);
+    selection_ = Resolve(selection);
     camera_ = std::make_unique<Camera>(selection_);
     OpenLocked();
     StartLocked();
@@ -84,8 +103,6 @@ void ViewSession::Shutdown() {
 void ViewSession::OpenLocked() {
     lostReason_.clear();
     lost_.store(false, std::memory_order_release);
-    const SimControl& sim = Sim();
-    if (sim.cameraId != nullptr && selection_.serial.empty()) simId_ = sim.cameraId(selection_.index);
     name_ = InfoText(*camera_, 7);
     sensor_ = InfoText(*camera_, 12);
     generation_.fetch_add(1, std::memory_order_acq_rel);
@@ -210,7 +227,7 @@ json ViewSession::Status() {
 json ViewSession::State() {
     json state = Status();
     std::lock_guard<std::mutex> lock(mutex_);
-    state["camera"] = {{"position", selection_.serial.empty() ? json(selection_.index) : json(nullptr)},
+    state["camera"] = {{"position", position_ != 0 ? json(position_) : json(nullptr)},
                        {"serial", camera_ ? json(camera_->serial()) : json(selection_.serial)},
                        {"name", name_},
                        {"sensor", sensor_}};
@@ -233,7 +250,8 @@ json ViewSession::Cameras() {
     json list = json::array();
     try {
         for (const CameraEntry& entry : ListCameras()) {
-            bool shown = camera_ && selection_.serial.empty() && entry.position == selection_.index;
+            bool shown = camera_ && (selection_.serial.empty() ? entry.position == selection_.index
+                                                               : entry.serial == selection_.serial);
             list.push_back({{"position", entry.position},
                             {"type", entry.type},
                             {"serial", entry.serial},
@@ -309,15 +327,21 @@ std::optional<Refusal> ViewSession::SelectCamera(int32_t position) {
     if (KXGetDeviceTotal(&total) != STATUS_OK || position < 1 || position > total)
         return Invalid("no camera at that position");
     std::lock_guard<std::mutex> lock(mutex_);
-    CameraSelection next;
-    next.index = position;
-    std::unique_ptr<Camera> opened;
+    CameraSelection requested;
+    requested.index = position;
+    CameraSelection previous = selection_;
+    int32_t previousPosition = position_, previousSimId = simId_;
     StopLocked();
     camera_.reset();
+    CameraSelection next = Resolve(requested);
+    std::unique_ptr<Camera> opened;
     try {
         opened = std::make_unique<Camera>(next);
     } catch (const DriverError& e) {
         // Back to the camera shown before, if it is still there.
+        selection_ = previous;
+        position_ = previousPosition;
+        simId_ = previousSimId;
         try {
             camera_ = std::make_unique<Camera>(selection_);
             OpenLocked();

@@ -44,26 +44,32 @@
     return text;
   }
 
+  // Sends a request and shows its outcome once the controls show the
+  // camera's values after it.
   async function post(what, path, body) {
+    let text = what + ': done';
+    let kind = 'info';
+    let ok = false;
     try {
       const res = await api(path, body || {});
       const answer = await res.json().catch(() => ({}));
       if (res.status === 422 && answer.refused) {
-        showMessage(refusalText(what, answer.refused), 'error');
-        return false;
+        text = refusalText(what, answer.refused);
+        kind = 'error';
+        renderedControls = '';  // show the camera's value again, not the refused one
+      } else if (!res.ok) {
+        text = what + ' failed: HTTP ' + res.status + (answer.error ? ': ' + answer.error : '');
+        kind = 'error';
+      } else {
+        ok = true;
       }
-      if (!res.ok) {
-        showMessage(what + ' failed: HTTP ' + res.status + (answer.error ? ': ' + answer.error : ''), 'error');
-        return false;
-      }
-      showMessage(what + ': done', 'info');
-      return true;
     } catch (e) {
-      showMessage(what + ' failed: ' + e.message, 'error');
-      return false;
-    } finally {
-      await loadState();
+      text = what + ' failed: ' + e.message;
+      kind = 'error';
     }
+    await loadState();
+    showMessage(text, kind);
+    return ok;
   }
 
   // --- Frames ---------------------------------------------------------------
@@ -94,6 +100,7 @@
       canvas.width = overlay.width = frame.width;
       canvas.height = overlay.height = frame.height;
       imageData = context.createImageData(frame.width, frame.height);
+      fitCanvas();
     }
     const histogram = KxcamFrame.decodeFrame(bytes, frame.width, frame.height, frame.format, imageData.data);
     context.putImageData(imageData, 0, 0);
@@ -109,6 +116,17 @@
     $('frame-info').textContent = frame.width + ' × ' + frame.height + ' ' + frame.format + ' #' + frame.sequence;
     drawHistogram(histogram);
   }
+
+  // Shows the frame as large as the space allows, keeping its shape; the
+  // overlay for dragging lies exactly over it.
+  function fitCanvas() {
+    const space = canvas.parentElement.parentElement.clientWidth;
+    const scale = Math.min(space / canvas.width, (window.innerHeight * 0.75) / canvas.height);
+    const w = Math.floor(canvas.width * scale) + 'px', h = Math.floor(canvas.height * scale) + 'px';
+    canvas.style.width = overlay.style.width = w;
+    canvas.style.height = overlay.style.height = h;
+  }
+  window.addEventListener('resize', fitCanvas);
 
   function drawHistogram(histogram) {
     const h = $('histogram');
@@ -207,7 +225,13 @@
     return input;
   }
 
+  let renderedControls = '';
+
   function renderControls(controls) {
+    // Rebuilding the same controls would only throw away what is being typed.
+    const text = JSON.stringify(controls);
+    if (text === renderedControls) return;
+    renderedControls = text;
     const form = $('controls');
     const focused = document.activeElement && form.contains(document.activeElement) ? document.activeElement.id : null;
     form.textContent = '';
@@ -253,6 +277,12 @@
             rangeOf(control, names.length === 1 ? '' : field));
           input.title = field;
           input.setAttribute('aria-label', control.label + ' ' + field);
+          if (names.length > 1) {
+            const name = document.createElement('span');
+            name.className = 'field';
+            name.textContent = field;
+            fields.appendChild(name);
+          }
           fields.appendChild(input);
           return input;
         });
@@ -396,6 +426,8 @@
     await post('camera ' + event.target.value, '/api/camera', { position: Number(event.target.value) });
     loadCameras();
   });
+
+  $('controls').addEventListener('submit', (event) => event.preventDefault());
 
   loadState();
   loadCameras();
