@@ -33,8 +33,19 @@ async function status(viewer) {
 }
 
 // Frames drawn and callback-to-canvas delays over the measuring window.
+// Without a browser (browser null) only the delivered rate is measured: the
+// viewer streams with nobody looking.
 async function pageFigures(browser, cameras) {
   const viewer = await startViewer({ cameras });
+  if (!browser) {
+    await sleep(2000);
+    const before = await status(viewer);
+    const t0 = Date.now();
+    await sleep(seconds * 1000);
+    const after = await status(viewer);
+    await viewer.stop();
+    return { delivered: (after.delivered - before.delivered) / ((Date.now() - t0) / 1000) };
+  }
   const page = await browser.newPage();
   await page.goto(viewer.url);
   await sleep(2000);
@@ -85,9 +96,11 @@ console.log(`640x480 Mono8 at 30/s: shown ${fmt(vga.shown)}/s, delivered ${fmt(v
 for (const rate of [30, 0]) {
   const cameras = camera(1920, 1080, rate);
   const alone = streamRate(cameras);
+  const unwatched = await pageFigures(null, cameras);
   const viewed = await pageFigures(browser, cameras);
   console.log(`1920x1080 Mono8, camera ${rate ? rate + '/s' : 'as fast as it can'}: delivered without viewer ` +
-    `${fmt(alone)}/s, with the page open ${fmt(viewed.delivered)}/s (ratio ${(viewed.delivered / alone).toFixed(3)}), ` +
+    `${fmt(alone)}/s; viewer with no page ${fmt(unwatched.delivered)}/s (ratio ${(unwatched.delivered / alone).toFixed(3)}); ` +
+    `with the page open ${fmt(viewed.delivered)}/s (ratio ${(viewed.delivered / alone).toFixed(3)}), ` +
     `shown ${fmt(viewed.shown)}/s, callback to canvas median ${viewed.latency?.median} ms`);
 }
 await browser.close();

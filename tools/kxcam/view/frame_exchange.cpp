@@ -24,6 +24,11 @@ void FrameExchange::Reset(uint64_t capacity, uint32_t width, uint32_t height, co
 
 void FrameExchange::Publish(const uint8_t *data, uint64_t bytes, int64_t callbackMs) {
     Slot& slot = slots_[back_];
+    if ((middle_.load(std::memory_order_acquire) & kFresh) && waiting_.load(std::memory_order_acquire) == 0 &&
+        callbackMs - lastPublishedMs_ < kReplaceAfterMs) {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     if (bytes > slot.data.size() || data == nullptr) {
         dropped_.fetch_add(1, std::memory_order_relaxed);
         return;
@@ -32,6 +37,7 @@ void FrameExchange::Publish(const uint8_t *data, uint64_t bytes, int64_t callbac
     slot.bytes = bytes;
     slot.sequence = published_.load(std::memory_order_relaxed) + 1;
     slot.callbackMs = callbackMs;
+    lastPublishedMs_ = callbackMs;
     uint32_t previous = middle_.exchange(back_ | kFresh, std::memory_order_acq_rel);
     if (previous & kFresh) dropped_.fetch_add(1, std::memory_order_relaxed);
     back_ = previous & ~kFresh;
@@ -71,10 +77,12 @@ bool FrameExchange::Take(uint64_t after, std::chrono::milliseconds timeout, Fram
         read.unlock();
         {
             std::unique_lock<std::mutex> wait(waitMutex_);
+            waiting_.fetch_add(1, std::memory_order_acq_rel);
             bool woken = arrived_.wait_until(wait, deadline, [&] {
                 return (middle_.load(std::memory_order_acquire) & kFresh) != 0 ||
                        wakeups_.load(std::memory_order_acquire) != wakeups;
             });
+            waiting_.fetch_sub(1, std::memory_order_acq_rel);
             if (!woken) return false;
         }
         if (wakeups_.load(std::memory_order_acquire) != wakeups) return false;

@@ -29,6 +29,12 @@ struct FrameHeader {
 // browser only misses frames: the newest wins) and a frame being sent is
 // never overwritten. Slots are sized once by Reset; Publish allocates
 // nothing.
+//
+// A camera faster than the page would make the delivery thread copy every
+// frame only to replace it before anyone looks. So while no reader waits, a
+// frame that has not been taken yet is replaced by a newer one only once it
+// is kReplaceAfterMs old: the page still gets a frame at most that much
+// older than the newest, and the copies stay near the page's rate.
 class FrameExchange {
 public:
     // Sizes the slots for frames of up to capacity bytes and forgets every
@@ -61,9 +67,12 @@ private:
     // The middle slot's index, with kFresh set while it holds a frame no
     // reader took yet.
     static constexpr uint32_t kFresh = 4;
+    static constexpr int64_t kReplaceAfterMs = 15;
 
     Slot slots_[3];
     uint32_t back_ = 0;                    // delivery thread only
+    int64_t lastPublishedMs_ = 0;          // delivery thread only
+    std::atomic<int> waiting_{0};          // readers waiting for a frame
     std::atomic<uint32_t> middle_{1};
     uint32_t front_ = 2;                   // guarded by readMutex_
     FrameHeader geometry_;                 // set by Reset only
