@@ -250,11 +250,13 @@ json ViewSession::Cameras() {
     json list = json::array();
     try {
         for (const CameraEntry& entry : ListCameras()) {
-            bool shown = camera_ && (selection_.serial.empty() ? entry.position == selection_.index
-                                                               : entry.serial == selection_.serial);
+            // The camera shown is open here, so enumeration cannot read its
+            // serial number: it is the open one at the position it was chosen at.
+            bool shown = camera_ && ((!entry.serial.empty() && entry.serial == selection_.serial) ||
+                                     (entry.openElsewhere && entry.position == position_));
             list.push_back({{"position", entry.position},
                             {"type", entry.type},
-                            {"serial", entry.serial},
+                            {"serial", shown ? selection_.serial : entry.serial},
                             {"shown", shown},
                             {"busy", entry.openElsewhere && !shown}});
         }

@@ -278,12 +278,16 @@
           input.title = field;
           input.setAttribute('aria-label', control.label + ' ' + field);
           if (names.length > 1) {
+            const pair = document.createElement('label');
+            pair.className = 'pair';
             const name = document.createElement('span');
             name.className = 'field';
             name.textContent = field;
-            fields.appendChild(name);
+            pair.append(name, input);
+            fields.appendChild(pair);
+          } else {
+            fields.appendChild(input);
           }
-          fields.appendChild(input);
           return input;
         });
         if (control.unit) {
