@@ -28,7 +28,7 @@ file(CREATE_LINK ${_view_httplib_root}/httplib.h ${_view_httplib_dir}/httplib.h 
 target_include_directories(kxcam SYSTEM PRIVATE ${_view_httplib_dir})
 if(WIN32)
   # cpp-httplib needs Windows Vista's socket functions (inet_pton, WSAPoll);
-  # the token comes from BCryptGenRandom.
+  # the token comes from RtlGenRandom (advapi32).
   target_compile_definitions(kxcam PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601)
-  target_link_libraries(kxcam PRIVATE ws2_32 bcrypt)
+  target_link_libraries(kxcam PRIVATE ws2_32 advapi32)
 endif()

@@ -9,7 +9,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#include <bcrypt.h>
+#define SECURITY_WIN32
+#include <ntsecapi.h>
 #else
 #include <sys/random.h>
 #endif
@@ -19,8 +20,9 @@ namespace {
 
 void RandomBytes(uint8_t *data, size_t size) {
 #if defined(_WIN32)
-    if (BCryptGenRandom(nullptr, data, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
-        throw ToolError("the system's random source failed");
+    // RtlGenRandom (advapi32's SystemFunction036): the system's CSPRNG, in
+    // a DLL every Windows has loaded anyway.
+    if (!RtlGenRandom(data, static_cast<ULONG>(size))) throw ToolError("the system's random source failed");
 #else
     size_t filled = 0;
     while (filled < size) {

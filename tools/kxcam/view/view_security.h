@@ -8,7 +8,7 @@
 namespace kxcam {
 
 // A fresh 128-bit token as 32 hex digits, from the operating system's
-// random source (getrandom or /dev/urandom; BCryptGenRandom on Windows).
+// random source (getrandom; RtlGenRandom on Windows).
 // Throws ToolError when the source fails: a guessable token is worse than
 // no viewer.
 std::string NewToken();
