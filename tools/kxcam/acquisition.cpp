@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "interrupt.h"
 #include "status.h"
 
 #if defined(_WIN32)
@@ -84,12 +85,15 @@ void Acquisition::HandleFrame(uint32_t bufferIndex) {
     if (status != STATUS_OK) {
         lastFailure_.store(status, std::memory_order_relaxed);
         failed_.fetch_add(1, std::memory_order_relaxed);
-    } else {
+    } else if (bufferIndex < ring_.size()) {
+        const std::vector<uint8_t>& buffer = ring_[bufferIndex];
         size_t kept = keptCount_.load(std::memory_order_relaxed);
-        if (kept < kept_.size() && bufferIndex < ring_.size()) {
-            std::memcpy(kept_[kept].data(), ring_[bufferIndex].data(), ring_[bufferIndex].size());
+        if (kept < kept_.size()) {
+            std::memcpy(kept_[kept].data(), buffer.data(), buffer.size());
             keptCount_.store(kept + 1, std::memory_order_release);
         }
+        if (trackSequence_ && buffer.size() >= 8) NoteSequence(buffer.data());
+        if (sink_ != nullptr) sink_->OnGoodFrame(buffer.data(), buffer.size());
     }
     frames_.fetch_add(1, std::memory_order_release);
     {
@@ -98,16 +102,41 @@ void Acquisition::HandleFrame(uint32_t bufferIndex) {
     arrived_.notify_all();
 }
 
+void Acquisition::NoteSequence(const uint8_t *data) {
+    uint64_t sequence = 0;
+    for (int i = 7; i >= 0; --i) sequence = sequence << 8 | data[i];
+    // frames_ has not counted this frame yet.
+    const uint64_t arrived = frames_.load(std::memory_order_relaxed) + 1;
+    if (!sequenceSeen_.load(std::memory_order_relaxed)) {
+        firstSequence_.store(sequence, std::memory_order_relaxed);
+        framesAtFirstGood_ = arrived;
+        sequenceSeen_.store(true, std::memory_order_release);
+    }
+    lastSequence_.store(sequence, std::memory_order_relaxed);
+    framesToLastGood_.store(arrived - framesAtFirstGood_ + 1, std::memory_order_release);
+}
+
+int64_t Acquisition::missing() const {
+    if (!sequenceSeen_.load(std::memory_order_acquire)) return -1;
+    const uint64_t received = framesToLastGood_.load(std::memory_order_acquire);
+    const uint64_t first = firstSequence_.load(std::memory_order_relaxed);
+    const uint64_t last = lastSequence_.load(std::memory_order_relaxed);
+    if (last < first) return -1;  // not a sequence after all
+    const uint64_t numbered = last - first + 1;
+    return numbered > received ? static_cast<int64_t>(numbered - received) : 0;
+}
+
 bool Acquisition::WaitForFrames(uint64_t count, std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
     return arrived_.wait_for(lock, timeout, [&] { return frames() >= count; });
 }
 
-ProgressLine::ProgressLine(const Acquisition& acquisition)
+ProgressLine::ProgressLine(const Acquisition& acquisition, bool quiet)
     : acquisition_(acquisition),
       start_(std::chrono::steady_clock::now()),
       lastPrint_(start_),
-      terminal_(KXCAM_ISATTY(1) != 0) {}
+      terminal_(KXCAM_ISATTY(1) != 0),
+      quiet_(quiet) {}
 
 double ProgressLine::seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -115,6 +144,7 @@ double ProgressLine::seconds() const {
 
 void ProgressLine::Update() {
     auto now = std::chrono::steady_clock::now();
+    if (quiet_) return;
     auto interval = terminal_ ? std::chrono::milliseconds(500) : std::chrono::milliseconds(1000);
     if (now - lastPrint_ < interval) return;
     Print(false);
@@ -128,10 +158,13 @@ void ProgressLine::Print(bool final) {
     double fps = window > 0 ? static_cast<double>(frames - lastFrames_) / window : 0.0;
     double mbps = window > 0 ? static_cast<double>(bytes - lastBytes_) / window / 1e6 : 0.0;
     if (!final) {
-        std::printf(terminal_ ? "\r  %8llu frames  %8.1f fps  %8.1f MB/s  %llu failed   " :
-                                "  %8llu frames  %8.1f fps  %8.1f MB/s  %llu failed\n",
+        const int64_t missing = acquisition_.missing();
+        char missingText[32] = "";
+        if (missing >= 0) std::snprintf(missingText, sizeof missingText, "  %lld missing", static_cast<long long>(missing));
+        std::printf(terminal_ ? "\r  %8llu frames  %8.1f fps  %8.1f MB/s  %llu failed%s   " :
+                                "  %8llu frames  %8.1f fps  %8.1f MB/s  %llu failed%s\n",
                     static_cast<unsigned long long>(frames), fps, mbps,
-                    static_cast<unsigned long long>(acquisition_.failed()));
+                    static_cast<unsigned long long>(acquisition_.failed()), missingText);
         std::fflush(stdout);
     }
     lastPrint_ = now;
@@ -140,14 +173,36 @@ void ProgressLine::Print(bool final) {
 }
 
 void ProgressLine::Finish() {
+    finalSeconds_ = seconds();
+    if (quiet_) return;
     if (terminal_) std::printf("\n");
-    double total = seconds();
-    uint64_t frames = acquisition_.frames();
-    std::printf("%llu frames (%llu failed) in %.2f s: %.1f fps, %.1f MB/s\n",
+    const double total = finalSeconds_;
+    const uint64_t frames = acquisition_.frames();
+    const int64_t missing = acquisition_.missing();
+    char missingText[32] = "";
+    if (missing >= 0) std::snprintf(missingText, sizeof missingText, ", %lld missing", static_cast<long long>(missing));
+    std::printf("%llu frames (%llu failed%s) in %.2f s: %.1f fps, %.1f MB/s%s\n",
                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(acquisition_.failed()),
-                total, total > 0 ? static_cast<double>(frames) / total : 0.0,
-                total > 0 ? static_cast<double>(acquisition_.bytes()) / total / 1e6 : 0.0);
+                missingText, total, total > 0 ? static_cast<double>(frames) / total : 0.0,
+                total > 0 ? static_cast<double>(acquisition_.bytes()) / total / 1e6 : 0.0,
+                Interrupted() ? " (interrupted)" : "");
     std::fflush(stdout);
+}
+
+nlohmann::ordered_json ProgressLine::SummaryJson() const {
+    const double total = finalSeconds_;
+    const uint64_t frames = acquisition_.frames();
+    const int64_t missing = acquisition_.missing();
+    return {{"frames", frames},
+            {"good", acquisition_.good()},
+            {"failed", acquisition_.failed()},
+            {"missing", missing >= 0 ? nlohmann::ordered_json(missing) : nlohmann::ordered_json(nullptr)},
+            {"last_failure", acquisition_.failed() != 0 ? nlohmann::ordered_json(StatusName(acquisition_.lastFailure()))
+                                                        : nlohmann::ordered_json(nullptr)},
+            {"seconds", total},
+            {"fps", total > 0 ? static_cast<double>(frames) / total : 0.0},
+            {"mb_per_s", total > 0 ? static_cast<double>(acquisition_.bytes()) / total / 1e6 : 0.0},
+            {"interrupted", Interrupted()}};
 }
 
 }  // namespace kxcam

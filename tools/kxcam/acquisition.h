@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "camera.h"
 
 namespace kxcam {
@@ -26,6 +28,15 @@ struct TriggerModeRow {
 const std::vector<TriggerModeRow>& TriggerModes();
 const TriggerModeRow& FindTriggerMode(const std::string& name);  // throws ToolError
 
+// Receives each good frame on the driver's delivery thread, before the
+// buffer goes back to the driver: must copy what it keeps and return at
+// once, without file I/O, locks held by slow work, or heap allocation.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    virtual void OnGoodFrame(const uint8_t *data, size_t size) = 0;
+};
+
 // Streams from one camera into a ring of its own buffers (KXOpenSnap,
 // KXStartSnap ... KXStopSnap, KXCloseSnap). Frames are counted on the
 // delivery thread; the first keepFrames good frames are copied aside into
@@ -36,6 +47,14 @@ public:
     ~Acquisition();  // stops and closes if still running
     Acquisition(const Acquisition&) = delete;
     Acquisition& operator=(const Acquisition&) = delete;
+
+    // Before Start: hand every good frame to sink too (it must outlive
+    // Stop).
+    void SetSink(FrameSink *sink) { sink_ = sink; }
+    // Before Start: the frames carry their sequence number in their first 8
+    // bytes, little-endian (the simulated camera's "ramp" content), so the
+    // frames that never arrived can be counted.
+    void TrackSequence() { trackSequence_ = true; }
 
     void Start();
     void Stop();
@@ -52,10 +71,15 @@ public:
     const std::vector<std::vector<uint8_t>>& kept() const { return kept_; }
     size_t keptCount() const { return keptCount_.load(std::memory_order_acquire); }
     StatusCode lastFailure() const { return lastFailure_.load(std::memory_order_acquire); }
+    // Frames the camera numbered but that never arrived, good or failed,
+    // between the first and the last good frame; -1 when not knowable
+    // (TrackSequence not asked for, or no good frame yet).
+    int64_t missing() const;
 
 private:
     static int32_t KX_API OnFrame(SnapInfo *info);
     void HandleFrame(uint32_t bufferIndex);
+    void NoteSequence(const uint8_t *data);
 
     const Camera& camera_;
     uint64_t frameBytes_;
@@ -64,12 +88,20 @@ private:
     std::vector<std::vector<uint8_t>> kept_;
     bool opened_ = false;
     bool started_ = false;
+    FrameSink *sink_ = nullptr;
+    bool trackSequence_ = false;
 
     // Written by the delivery thread, read by the application thread.
     std::atomic<uint64_t> frames_{0};
     std::atomic<uint64_t> failed_{0};
     std::atomic<size_t> keptCount_{0};
     std::atomic<StatusCode> lastFailure_{STATUS_OK};
+    // Sequence tracking, written by the delivery thread only.
+    std::atomic<bool> sequenceSeen_{false};
+    std::atomic<uint64_t> firstSequence_{0};
+    std::atomic<uint64_t> lastSequence_{0};
+    std::atomic<uint64_t> framesToLastGood_{0};  // frames from the first good one to the last, both included
+    uint64_t framesAtFirstGood_ = 0;
     std::mutex mutex_;  // guards nothing but the wait below
     std::condition_variable arrived_;
 };
@@ -79,10 +111,15 @@ private:
 // a second is printed so logs stay readable.
 class ProgressLine {
 public:
-    explicit ProgressLine(const Acquisition& acquisition);
+    // quiet: no live line and no text summary (for --json, which prints
+    // SummaryJson instead).
+    explicit ProgressLine(const Acquisition& acquisition, bool quiet = false);
     void Update();  // call often; prints at most twice a second
-    void Finish();  // ends the live line and prints the summary
+    void Finish();  // ends the live line and prints the summary (freezes the figures)
     double seconds() const;
+    // frames, failed, missing (null when not knowable), seconds, fps, MB/s,
+    // interrupted; after Finish.
+    nlohmann::ordered_json SummaryJson() const;
 
 private:
     void Print(bool final);
@@ -93,6 +130,8 @@ private:
     uint64_t lastFrames_ = 0;
     uint64_t lastBytes_ = 0;
     bool terminal_;
+    bool quiet_;
+    double finalSeconds_ = 0;
 };
 
 }  // namespace kxcam

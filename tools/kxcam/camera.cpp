@@ -1,8 +1,10 @@
 // camera.cpp - opening cameras and reading what kxcam needs through the public API.
 #include "camera.h"
 
+#include <cctype>
 #include <cstring>
 
+#include "hex_dump.h"
 #include "status.h"
 
 namespace kxcam {
@@ -37,33 +39,67 @@ namespace {
 // number, in the order they are tried.
 const uint32_t kSerialBlockTypes[] = {3, 10, 7, 9, 12, 13};
 
+// Identification vendor and model texts.
+constexpr uint32_t kInfoVendor = 10;
+constexpr uint32_t kInfoModel = 7;
+
+// A text identification block; "" when the camera lacks it.
+std::string InfoText(DeviceHandle handle, uint32_t type) {
+    int32_t size = 0;
+    if (KXGetDeviceInfo(handle, type, nullptr, &size) != STATUS_OK || size <= 0 || size > 256) return "";
+    std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
+    if (KXGetDeviceInfo(handle, type, text.data(), &size) != STATUS_OK) return "";
+    std::string printable;
+    for (size_t i = 0; i < static_cast<size_t>(size) && text[i] != '\0'; ++i)
+        printable += std::isprint(static_cast<unsigned char>(text[i])) ? text[i] : '.';
+    return printable;
+}
+
 std::vector<std::string> SerialCandidates(DeviceHandle handle) {
     std::vector<std::string> candidates;
     for (uint32_t type : kSerialBlockTypes) {
-        int32_t size = 0;
-        if (KXGetDeviceInfo(handle, type, nullptr, &size) != STATUS_OK || size <= 0 || size > 256) continue;
-        std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
-        if (KXGetDeviceInfo(handle, type, text.data(), &size) != STATUS_OK) continue;
-        std::string candidate(text.data(), strnlen(text.data(), static_cast<size_t>(size)));
+        std::string candidate = InfoText(handle, type);
         if (!candidate.empty()) candidates.push_back(candidate);
     }
     return candidates;
 }
 
-// The driver shows the descriptor's serial number nowhere; it only opens by
-// it. A candidate is the serial of the camera at position when opening by it
-// makes that position refuse to open (it is the same camera, now in use).
-std::string ConfirmSerial(int32_t position, const std::vector<std::string>& candidates) {
-    for (const std::string& candidate : candidates) {
-        DeviceHandle bySerial = nullptr;
-        if (BeginKXDeviceEx(candidate.c_str(), &bySerial) != STATUS_OK) continue;
+// The position that opening by serial reaches: the one that then refuses to
+// open (it is the same camera, now in use); 0 when the serial opens nothing.
+// `first` is tried first.
+int32_t PositionOpenedBy(const std::string& serial, int32_t first, int32_t total) {
+    DeviceHandle bySerial = nullptr;
+    if (BeginKXDeviceEx(serial.c_str(), &bySerial) != STATUS_OK) return 0;
+    int32_t found = 0;
+    for (int32_t i = 0; i <= total && found == 0; ++i) {
+        int32_t position = i == 0 ? first : i;
+        if (i != 0 && position == first) continue;
         DeviceHandle byPosition = nullptr;
         StatusCode rc = BeginKXDevice(position, &byPosition);
         if (rc == STATUS_OK) EndKXDevice(byPosition);
-        EndKXDevice(bySerial);
-        if (rc == STATUS_IN_WORK) return candidate;
+        if (rc == STATUS_IN_WORK) found = position;
     }
-    return "";
+    EndKXDevice(bySerial);
+    return found;
+}
+
+// The driver shows the descriptor's serial number nowhere; it only opens by
+// it. A candidate is the serial of the camera at position when opening by it
+// reaches that position. Failing that, the first candidate that opens another
+// camera is its serial too, shared with that camera.
+void FindSerial(CameraEntry& entry, const std::vector<std::string>& candidates, int32_t total) {
+    for (const std::string& candidate : candidates) {
+        int32_t opens = PositionOpenedBy(candidate, entry.position, total);
+        if (opens == entry.position) {
+            entry.serial = candidate;
+            entry.serialOpens = opens;
+            return;
+        }
+        if (opens != 0 && entry.serial.empty()) {
+            entry.serial = candidate;
+            entry.serialOpens = opens;
+        }
+    }
 }
 
 }  // namespace
@@ -81,8 +117,10 @@ std::vector<CameraEntry> ListCameras() {
         StatusCode rc = BeginKXDevice(position, &handle);
         if (rc == STATUS_OK) {
             std::vector<std::string> candidates = SerialCandidates(handle);
+            entry.vendor = InfoText(handle, kInfoVendor);
+            entry.model = InfoText(handle, kInfoModel);
             EndKXDevice(handle);
-            entry.serial = ConfirmSerial(position, candidates);
+            FindSerial(entry, candidates, total);
         } else {
             entry.openElsewhere = true;
         }
@@ -114,7 +152,7 @@ void Camera::Close() {
 uint32_t Camera::ReadU32(uint32_t address) const {
     uint8_t bytes[4] = {};
     uint32_t returned = 0;
-    Check(KXGetFunction(handle_, address, bytes, 4, &returned), "KXGetFunction(" + std::to_string(address) + ")");
+    Check(KXGetFunction(handle_, address, bytes, 4, &returned), "KXGetFunction(" + Hex32(address) + ")");
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
@@ -131,11 +169,13 @@ std::vector<uint8_t> Camera::ReadBlock(uint32_t address) const {
     uint32_t size = 0;
     // The size question answers STATUS_PARAMETER_INVALID with the size set.
     StatusCode rc = KXGetFunction(handle_, address, nullptr, 0, &size);
-    if (rc != STATUS_PARAMETER_INVALID && rc != STATUS_OK) Check(rc, "KXGetFunction(size)");
+    if (rc != STATUS_PARAMETER_INVALID && rc != STATUS_OK) Check(rc, "KXGetFunction(" + Hex32(address) + ", size)");
+    // The size comes from the camera: no block of a register is this large.
+    if (size > (1u << 24)) throw ToolError("register " + Hex32(address) + ": implausible size " + std::to_string(size));
     std::vector<uint8_t> data(size);
     if (size == 0) return data;
     uint32_t returned = 0;
-    Check(KXGetFunction(handle_, address, data.data(), size, &returned), "KXGetFunction");
+    Check(KXGetFunction(handle_, address, data.data(), size, &returned), "KXGetFunction(" + Hex32(address) + ")");
     if (returned != 0 && returned < size) data.resize(returned);
     return data;
 }
@@ -153,13 +193,13 @@ std::vector<uint8_t> Camera::DeviceInfo(uint32_t type) const {
 int32_t Camera::CommandGetValue(int32_t code) const {
     int32_t value = 0;
     uint32_t size = sizeof value;
-    Check(KXCommand(handle_, code, &value, &size), "KXCommand(" + std::to_string(code) + ")");
+    Check(KXCommand(handle_, code, &value, &size), "KXCommand(" + Hex32(static_cast<uint32_t>(code)) + ")");
     return value;
 }
 
 void Camera::CommandSetValue(int32_t code, int32_t value) const {
     uint32_t size = sizeof value;
-    Check(KXCommand(handle_, code, &value, &size), "KXCommand(" + std::to_string(code) + ")");
+    Check(KXCommand(handle_, code, &value, &size), "KXCommand(" + Hex32(static_cast<uint32_t>(code)) + ")");
 }
 
 std::optional<BayerLayout> Camera::Layout() const {

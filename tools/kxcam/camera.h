@@ -24,6 +24,11 @@ struct CameraEntry {
     int32_t position = 0;  // enumeration position, from 1
     int32_t type = 0;      // <TYPE>
     std::string serial;    // as BeginKXDeviceEx matches it; "" when not found
+    // The position --serial opens: this one, or another camera's that has the
+    // same serial number (the driver opens the first match); 0 when unknown.
+    int32_t serialOpens = 0;
+    std::string vendor;  // identification block of KXGetDeviceInfo type 10; "" when absent
+    std::string model;   // identification block of KXGetDeviceInfo type 7; "" when absent
     bool openElsewhere = false;  // open already (this process or another)
 };
 
@@ -32,8 +37,10 @@ std::string DescriptorTag(const std::string& text, const std::string& tag);
 
 // Enumerates the cameras. The driver opens by serial number but shows it
 // nowhere, so it is found in the camera's identification blocks and
-// confirmed by opening the camera by it; "" when none confirms. Each camera
-// is opened briefly; one that refuses (open elsewhere) is reported as such.
+// confirmed by opening the camera by it; a serial that opens another camera
+// (two cameras with one serial) is kept with that camera's position in
+// serialOpens; "" when none matches. Each camera is opened briefly; one that
+// refuses (open elsewhere) is reported as such.
 std::vector<CameraEntry> ListCameras();
 
 // Frame geometry the camera delivers now.

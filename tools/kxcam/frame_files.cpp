@@ -17,11 +17,38 @@ FileFormat ParseFileFormat(const std::string& name) {
 
 FileFormat DefaultFileFormat() { return PngSupported() ? FileFormat::Png : FileFormat::Pgm; }
 
+namespace {
+
+// Writes through a temporary name and renames it into place, so a failed or
+// interrupted write never leaves a truncated file under the final name.
+template <typename Write>
+void WriteInPlace(const std::string& path, Write write) {
+    const std::string temporary = path + ".partial";
+    try {
+        write(temporary);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw ToolError("cannot write " + path + ": " + error.message());
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> SaveFrame(const std::vector<uint8_t>& frame, const FrameGeometry& geometry,
                                    FileFormat format, bool colour, const std::string& basePath) {
     std::vector<std::string> files;
     if (format == FileFormat::Raw) {
-        WriteRaw(basePath + ".raw", frame.data(), static_cast<size_t>(geometry.bytes));
+        WriteInPlace(basePath + ".raw", [&](const std::string& path) {
+            WriteRaw(path, frame.data(), static_cast<size_t>(geometry.bytes));
+        });
         files.push_back(basePath + ".raw");
     }
     if (geometry.format == nullptr) {
@@ -33,14 +60,15 @@ std::vector<std::string> SaveFrame(const std::vector<uint8_t>& frame, const Fram
     if (format == FileFormat::Raw && !colour) return files;
     Image image = DecodeFrame(frame.data(), frame.size(), geometry.width, geometry.height, *geometry.format);
     if (format == FileFormat::Png) {
-        WritePng(basePath + ".png", image);
+        WriteInPlace(basePath + ".png", [&](const std::string& path) { WritePng(path, image); });
         files.push_back(basePath + ".png");
     } else if (format == FileFormat::Pgm) {
-        WritePgm(basePath + ".pgm", image);
+        WriteInPlace(basePath + ".pgm", [&](const std::string& path) { WritePgm(path, image); });
         files.push_back(basePath + ".pgm");
     }
     if (colour) {
-        WritePng(basePath + "-rgb.png", Demosaic(image, geometry.format->layout));
+        Image rgb = Demosaic(image, geometry.format->layout);
+        WriteInPlace(basePath + "-rgb.png", [&](const std::string& path) { WritePng(path, rgb); });
         files.push_back(basePath + "-rgb.png");
     }
     return files;

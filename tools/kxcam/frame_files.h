@@ -17,7 +17,10 @@ FileFormat DefaultFileFormat();
 
 // Saves frame as basePath + extension: the image in format (a Bayer frame as
 // its grey mosaic), and with colour also basePath + "-rgb.png", demosaiced.
-// Raw keeps the bytes as delivered. Returns the files written.
+// Raw keeps the bytes as delivered. Each file is written under a temporary
+// name (".partial" appended) and renamed into place, so a failure leaves no
+// truncated file; the error says the system's reason. Returns the files
+// written.
 std::vector<std::string> SaveFrame(const std::vector<uint8_t>& frame, const FrameGeometry& geometry,
                                    FileFormat format, bool colour, const std::string& basePath);
 

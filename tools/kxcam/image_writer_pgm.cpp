@@ -1,5 +1,7 @@
 // image_writer_pgm.cpp - binary PGM and raw files.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,12 +19,15 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File OpenForWriting(const std::string& path) {
     File file(std::fopen(path.c_str(), "wb"));
-    if (!file) throw ToolError("cannot create " + path);
+    if (!file) throw ToolError("cannot create " + path + ": " + std::strerror(errno));
     return file;
 }
 
 void Finish(File file, const std::string& path, bool ok) {
-    if (std::fclose(file.release()) != 0 || !ok) throw ToolError("cannot write " + path);
+    // A failed fwrite or fclose leaves the reason in errno.
+    int reason = ok ? 0 : errno;
+    if (std::fclose(file.release()) != 0 && reason == 0) reason = errno;
+    if (!ok || reason != 0) throw ToolError("cannot write " + path + ": " + std::strerror(reason != 0 ? reason : EIO));
 }
 
 }  // namespace

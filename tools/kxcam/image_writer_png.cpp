@@ -7,8 +7,10 @@
 #if defined(KXCAM_HAVE_PNG)
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 #endif
 
@@ -20,7 +22,7 @@ bool PngSupported() { return true; }
 
 void WritePng(const std::string& path, const Image& image) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) throw ToolError("cannot create " + path);
+    if (file == nullptr) throw ToolError("cannot create " + path + ": " + std::strerror(errno));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
@@ -34,8 +36,9 @@ void WritePng(const std::string& path, const Image& image) {
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        throw ToolError("libpng failed writing " + path);
+        throw ToolError("cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "libpng failed"));
     }
+    errno = 0;  // so a failure below can tell a system error from libpng's own
     png_init_io(png, file);
     const int depth = image.Is16Bit() ? 16 : 8;
     png_set_IHDR(png, info, image.width, image.height, depth,
@@ -67,7 +70,7 @@ void WritePng(const std::string& path, const Image& image) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) throw ToolError("cannot write " + path);
+    if (std::fclose(file) != 0) throw ToolError("cannot write " + path + ": " + std::strerror(errno));
 }
 
 #else

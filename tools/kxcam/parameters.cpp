@@ -512,7 +512,7 @@ std::vector<Range> TryRange(const Parameter& parameter, const Camera& camera) {
     if (!parameter.range) return {};
     try {
         return parameter.range(camera);
-    } catch (const DriverError&) {
+    } catch (const std::exception&) {
         return {};
     }
 }
@@ -579,6 +579,17 @@ std::string RangeViolation(const std::vector<Range>& ranges, const std::string& 
             double steps = (v - r.min) / r.step;
             if (std::fabs(steps - std::round(steps)) > 1e-6)
                 return what + "off the step " + NumberText(r.step) + " of " + SpanText(r);
+        }
+    }
+    // A window (x, y, width, height) must also fit the image: offset plus
+    // size at most the size's maximum.
+    if (ranges.size() == 4 && ranges[0].field == "x" && ranges[2].field == "width") {
+        for (size_t offset : {size_t{0}, size_t{1}}) {
+            const double end = ParseDecimal(items[offset]) + ParseDecimal(items[offset + 2]);
+            const Range& size = ranges[offset + 2];
+            if (end > size.max)
+                return ranges[offset].field + " + " + size.field + " " + NumberText(end) + " above the image's " +
+                       size.field + " " + NumberText(size.max) + (size.unit.empty() ? "" : " " + size.unit);
         }
     }
     return "";

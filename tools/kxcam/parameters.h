@@ -45,11 +45,12 @@ const std::vector<Parameter>& Parameters();
 const Parameter& FindParameter(const std::string& name);  // throws ToolError
 
 // Applies "name=value" settings in order (capture --set, stream --set);
-// a refusal throws ToolError naming the setting and the driver's status.
+// a refusal throws ToolError naming the setting, the limit it broke where the
+// camera's range tells it, and the driver's status (as SetParameter).
 void ApplySettings(const Camera& camera, const std::vector<std::string>& settings);
 
 // The parameter's ranges, or none when it has no range or the camera cannot
-// tell it (never throws a DriverError).
+// tell it (never throws).
 std::vector<Range> TryRange(const Parameter& parameter, const Camera& camera);
 
 // {"min":0,"max":1600,"step":4,"unit":""} for one value; {"x": {...},

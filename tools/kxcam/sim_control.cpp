@@ -35,6 +35,8 @@ SimControl Load() {
     Bind(sim.externalTrigger, "qmsim_external_trigger");
     Bind(sim.getRegisterU32, "qmsim_get_register_u32");
     Bind(sim.traceClear, "qmsim_trace_clear");
+    Bind(sim.setFrameContent, "qmsim_set_frame_content");
+    Bind(sim.lastError, "qmsim_last_error");
     return sim;
 }
 
@@ -43,6 +45,22 @@ SimControl Load() {
 const SimControl& Sim() {
     static const SimControl sim = Load();
     return sim;
+}
+
+bool AskForNumberedFrames(const CameraSelection& selection) {
+    // Enumerating loads the USB base library, so the lookup can find it.
+    int32_t total = 0;
+    if (KXGetDeviceTotal(&total) != STATUS_OK) return false;
+    const SimControl& sim = Sim();
+    if (!sim.available() || sim.setFrameContent == nullptr || sim.cameraId == nullptr) return false;
+    int32_t position = selection.index;
+    if (!selection.serial.empty()) {
+        position = 0;
+        for (const CameraEntry& c : ListCameras())
+            if (c.serial == selection.serial) position = c.position;
+    }
+    int32_t id = position > 0 ? sim.cameraId(position) : 0;
+    return id > 0 && sim.setFrameContent(id, "ramp") == 0;
 }
 
 }  // namespace kxcam

@@ -7,6 +7,7 @@
 #ifndef KXCAM_SIM_CONTROL_H
 #define KXCAM_SIM_CONTROL_H
 
+#include "camera.h"
 #include "qmsim/control.h"
 
 namespace kxcam {
@@ -20,6 +21,8 @@ struct SimControl {
     decltype(&qmsim_external_trigger) externalTrigger = nullptr;
     decltype(&qmsim_get_register_u32) getRegisterU32 = nullptr;
     decltype(&qmsim_trace_clear) traceClear = nullptr;
+    decltype(&qmsim_set_frame_content) setFrameContent = nullptr;
+    decltype(&qmsim_last_error) lastError = nullptr;
 
     bool available() const { return cameraCount != nullptr && unplug != nullptr && replug != nullptr; }
 };
@@ -27,6 +30,12 @@ struct SimControl {
 // Looks the functions up once; call after the driver has been used (so that
 // the USB base library is loaded). Fields stay null where absent.
 const SimControl& Sim();
+
+// On the simulated camera: asks the selected camera for frames that carry
+// their sequence number (the "ramp" content), so a stream can count the
+// frames that never arrived. Call before opening the camera. False on real
+// hardware or when the simulator refuses.
+bool AskForNumberedFrames(const CameraSelection& selection);
 
 }  // namespace kxcam
 

@@ -46,6 +46,11 @@ DriverError::DriverError(const std::string& call, StatusCode status)
                          StatusReason(status)),
       status_(status) {}
 
+bool IsTransferFailure(StatusCode status) {
+    return status == STATUS_HW_IO_ERROR || status == STATUS_HW_IO_TIMEOUT || status == STATUS_HW_ACCESS_ERROR ||
+           status == STATUS_NOT_ENOUGH_SYSTEM_MEMORY;
+}
+
 void Check(StatusCode status, const std::string& call) {
     if (status != STATUS_OK) throw DriverError(call, status);
 }

@@ -32,6 +32,10 @@ std::string StatusName(StatusCode status);
 // One line saying what the status usually means for a caller.
 const char *StatusReason(StatusCode status);
 
+// A failure of the transfer or the machine (camera gone, timeout, no access,
+// no memory), as against a camera that lacks a feature or refuses a value.
+bool IsTransferFailure(StatusCode status);
+
 // Throws DriverError unless status is STATUS_OK.
 void Check(StatusCode status, const std::string& call);
 

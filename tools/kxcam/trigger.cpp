@@ -44,14 +44,17 @@ TriggerPulser::~TriggerPulser() {
     if (thread_.joinable()) thread_.join();
 }
 
-Watchdog::Watchdog(std::chrono::milliseconds limit, const char *what) {
-    thread_ = std::thread([this, limit, what] {
+Watchdog::Watchdog(std::chrono::milliseconds limit, const char *what, std::function<void()> beforeExit) {
+    thread_ = std::thread([this, limit, what, beforeExit] {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done_.load(std::memory_order_acquire)) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "kxcam: %s did not finish within %lld ms (no frames from the camera?)\n", what,
                              static_cast<long long>(limit.count()));
+                if (beforeExit) beforeExit();
+                std::fflush(stdout);
+                std::fflush(stderr);
                 std::_Exit(1);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

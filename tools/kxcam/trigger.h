@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "acquisition.h"
@@ -32,10 +33,12 @@ private:
 };
 
 // Ends the process with a message if a blocking driver call has not returned
-// in time (a camera waiting for a trigger that never comes).
+// in time (a camera waiting for a trigger that never comes). beforeExit, when
+// given, runs on the watchdog's thread first (to save what was captured and
+// say so).
 class Watchdog {
 public:
-    Watchdog(std::chrono::milliseconds limit, const char *what);
+    Watchdog(std::chrono::milliseconds limit, const char *what, std::function<void()> beforeExit = nullptr);
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;

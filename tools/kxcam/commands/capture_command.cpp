@@ -1,10 +1,16 @@
-// capture_command.cpp - kxcam capture: N frames by snapshot or from a stream, saved to files.
+// capture_command.cpp - kxcam capture: N frames by snapshot or from a stream, saved to files as they arrive.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "../acquisition.h"
-#include "../parameters.h"
 #include "../frame_files.h"
+#include "../frame_writer.h"
+#include "../image_writer.h"
+#include "../interrupt.h"
+#include "../parameters.h"
 #include "../status.h"
 #include "../trigger.h"
 #include "commands.h"
@@ -15,7 +21,7 @@ namespace {
 struct Options {
     CameraSelection selection;
     std::vector<std::string> settings;
-    int frames = 1;
+    int64_t frames = 1;
     std::string mode = "snapshot";
     std::string format;
     std::string trigger = "free";
@@ -23,36 +29,152 @@ struct Options {
     std::string prefix = "frame";
     bool colour = false;
     int timeoutMs = 10000;
+    bool json = false;
 };
 
-std::vector<std::vector<uint8_t>> CaptureBySnapshot(const Camera& camera, const FrameGeometry& g, const Options& o,
-                                                    const TriggerModeRow& trigger) {
-    std::vector<std::vector<uint8_t>> frames(static_cast<size_t>(o.frames),
-                                             std::vector<uint8_t>(static_cast<size_t>(g.bytes)));
-    std::vector<void *> buffers;
-    for (auto& f : frames) buffers.push_back(f.data());
-    Watchdog watchdog(std::chrono::milliseconds(o.timeoutMs), "KXSnapShot");
-    TriggerPulser pulser(camera, trigger.mode, std::chrono::milliseconds(20));
-    Check(KXSnapShot(camera.handle(), buffers.data(), static_cast<int32_t>(buffers.size())), "KXSnapShot");
-    return frames;
+// How a capture ended, besides what the writer counts.
+struct Outcome {
+    uint64_t failedFrames = 0;
+    std::string failure;  // "" when the frames kept coming until done or interrupted
+};
+
+// Buffers between the camera and the writer: enough to ride out a slow file,
+// few enough that memory stays small at full frame size.
+size_t PoolFrames(uint64_t frameBytes) {
+    constexpr uint64_t kPoolBytes = 64ull << 20;
+    return static_cast<size_t>(std::clamp<uint64_t>(kPoolBytes / std::max<uint64_t>(frameBytes, 1), 2, 16));
 }
 
-std::vector<std::vector<uint8_t>> CaptureByStream(const Camera& camera, const FrameGeometry& g, const Options& o,
-                                                  const TriggerModeRow& trigger) {
-    Acquisition acquisition(camera, g.bytes, 4, o.frames);
+std::string SavedText(const FrameWriter& writer, const Options& o) {
+    return std::to_string(writer.saved()) + " of " + std::to_string(o.frames) + " frames saved in " + o.output;
+}
+
+// KXSnapShot into as many free pool buffers as the remaining count needs,
+// again and again. Each call waits for all its frames; Ctrl-C is seen between
+// calls.
+Outcome CaptureBySnapshot(const Camera& camera, FrameWriter& writer, const Options& o, const TriggerModeRow& trigger) {
+    Outcome outcome;
+    TriggerPulser pulser(camera, trigger.mode, std::chrono::milliseconds(20));
+    std::vector<uint8_t *> buffers;
+    while (!Interrupted() && !writer.failed() && writer.accepted() < writer.limit()) {
+        const uint64_t wanted = writer.limit() - writer.accepted();
+        buffers.clear();
+        while (buffers.size() < wanted) {
+            uint8_t *buffer = writer.TakeFree();
+            if (buffer == nullptr) break;
+            buffers.push_back(buffer);
+        }
+        if (buffers.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // every buffer waits for the writer
+            continue;
+        }
+        StatusCode rc;
+        {
+            // The wait grows with the frames asked for; a camera that stops
+            // delivering still ends the run, saving what arrived before.
+            Watchdog watchdog(std::chrono::milliseconds(o.timeoutMs) * static_cast<int64_t>(buffers.size()),
+                              "KXSnapShot", [&writer, &o] {
+                                  writer.Finish();
+                                  std::fprintf(stderr, "kxcam: %s\n", SavedText(writer, o).c_str());
+                              });
+            std::vector<void *> pointers(buffers.begin(), buffers.end());
+            rc = KXSnapShot(camera.handle(), pointers.data(), static_cast<int32_t>(pointers.size()));
+        }
+        if (rc != STATUS_OK) {
+            // Which buffers a failed snapshot filled is not reported: none is kept.
+            for (uint8_t *buffer : buffers) writer.ReturnUnused(buffer);
+            ++outcome.failedFrames;
+            outcome.failure = DriverError("KXSnapShot", rc).what();
+            break;
+        }
+        for (uint8_t *buffer : buffers) writer.Queue(buffer);
+    }
+    return outcome;
+}
+
+// A stream whose good frames go straight to the writer. The run lasts as long
+// as good frames keep coming: --timeout bounds the wait for the next one.
+Outcome CaptureByStream(const Camera& camera, FrameWriter& writer, const FrameGeometry& g, const Options& o,
+                        const TriggerModeRow& trigger) {
+    Outcome outcome;
+    Acquisition acquisition(camera, g.bytes, 4);
+    acquisition.SetSink(&writer);
     acquisition.Start();
     {
         TriggerPulser pulser(camera, trigger.mode, std::chrono::milliseconds(20));
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.timeoutMs);
-        while (acquisition.keptCount() < static_cast<size_t>(o.frames) && std::chrono::steady_clock::now() < deadline)
+        auto lastProgress = std::chrono::steady_clock::now();
+        uint64_t lastAccepted = 0;
+        while (!Interrupted() && !writer.failed() && writer.accepted() < writer.limit()) {
             acquisition.WaitForFrames(acquisition.frames() + 1, std::chrono::milliseconds(50));
+            const auto now = std::chrono::steady_clock::now();
+            if (writer.accepted() != lastAccepted) {
+                lastAccepted = writer.accepted();
+                lastProgress = now;
+            } else if (now - lastProgress > std::chrono::milliseconds(o.timeoutMs)) {
+                outcome.failure = "no good frame within " + std::to_string(o.timeoutMs) + " ms";
+                break;
+            }
+        }
     }
     acquisition.Stop();
-    if (acquisition.keptCount() < static_cast<size_t>(o.frames))
-        throw ToolError("only " + std::to_string(acquisition.keptCount()) + " of " + std::to_string(o.frames) +
-                        " good frames arrived within " + std::to_string(o.timeoutMs) + " ms (" +
-                        std::to_string(acquisition.failed()) + " failed)");
-    return acquisition.kept();
+    outcome.failedFrames = acquisition.failed();
+    if (outcome.failedFrames != 0 && outcome.failure.empty())
+        outcome.failure = std::to_string(outcome.failedFrames) + " frames failed, the last with " +
+                          StatusName(acquisition.lastFailure());
+    return outcome;
+}
+
+void RunCapture(const Options& o) {
+    FileFormat format = o.format.empty() ? DefaultFileFormat() : ParseFileFormat(o.format);
+    Camera camera(o.selection);
+    const TriggerModeRow& trigger = FindTriggerMode(o.trigger);
+    SelectTriggerMode(camera, trigger);
+    ApplySettings(camera, o.settings);
+    FrameGeometry g = camera.Geometry();
+    // Refuse what cannot be saved before capturing anything.
+    if (g.format == nullptr && format != FileFormat::Raw)
+        throw ToolError("the camera's pixel format is unknown to kxcam: only raw can be saved");
+    if (o.colour && (g.format == nullptr || !g.format->IsBayer())) throw ToolError("--color needs a Bayer pixel format");
+    if (o.colour && !DemosaicSupported()) throw ToolError("this kxcam was built without colour conversion: --color is not available");
+    if ((format == FileFormat::Png || o.colour) && !PngSupported())
+        throw ToolError("this kxcam was built without PNG support: use --format pgm or raw");
+    MakeDirectories(o.output);
+
+    FrameWriter::Options files{format, o.colour, o.output, o.prefix, !o.json};
+    FrameWriter writer(g, files, PoolFrames(g.bytes), static_cast<uint64_t>(o.frames));
+    const auto start = std::chrono::steady_clock::now();
+    Outcome outcome;
+    {
+        InterruptScope interrupt;
+        outcome = o.mode == "snapshot" ? CaptureBySnapshot(camera, writer, o, trigger)
+                                       : CaptureByStream(camera, writer, g, o, trigger);
+        camera.Close();
+        writer.Finish();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool interrupted = Interrupted();
+
+    if (o.json) {
+        nlohmann::ordered_json summary{{"requested", o.frames},
+                                       {"saved", writer.saved()},
+                                       {"failed", outcome.failedFrames},
+                                       {"dropped", writer.dropped()},
+                                       {"seconds", seconds},
+                                       {"interrupted", interrupted},
+                                       {"directory", o.output},
+                                       {"files", writer.files()},
+                                       {"error", writer.error().empty() ? outcome.failure : writer.error()}};
+        std::printf("%s\n", summary.dump(2).c_str());
+    } else {
+        std::printf("%s (%llu failed, %llu dropped while the writer was busy) in %.2f s%s\n",
+                    SavedText(writer, o).c_str(), static_cast<unsigned long long>(outcome.failedFrames),
+                    static_cast<unsigned long long>(writer.dropped()), seconds, interrupted ? " (interrupted)" : "");
+    }
+    std::fflush(stdout);
+    if (!writer.error().empty()) throw ToolError(writer.error() + "; " + SavedText(writer, o));
+    if (!outcome.failure.empty()) throw ToolError(outcome.failure + "; " + SavedText(writer, o));
+    if (writer.saved() == 0) throw ToolError("no frame saved");
+    if (!interrupted && writer.saved() < static_cast<uint64_t>(o.frames)) throw ToolError("only " + SavedText(writer, o));
 }
 
 }  // namespace
@@ -62,7 +184,8 @@ void AddCaptureCommand(CLI::App& app) {
     CLI::App *cmd = app.add_subcommand("capture", "capture frames and save them as PNG, PGM or raw files");
     AddCameraOptions(cmd, opt->selection);
     cmd->add_option("--set", opt->settings, "set a parameter first, e.g. --set pixel-format=Mono12 (repeatable)");
-    cmd->add_option("-n,--frames", opt->frames, "number of frames")->check(CLI::Range(1, 1000));
+    cmd->add_option("-n,--frames", opt->frames, "number of frames, each saved as it arrives")
+        ->check(CLI::Range(int64_t{1}, int64_t{100000000}));
     cmd->add_option("--mode", opt->mode, "snapshot (KXSnapShot) or stream (KXStartSnap ring)")
         ->check(CLI::IsMember({"snapshot", "stream"}));
     cmd->add_option("--format", opt->format, "png, pgm or raw (default png, or pgm where built without libpng)")
@@ -72,23 +195,10 @@ void AddCaptureCommand(CLI::App& app) {
     cmd->add_flag("--color,--colour", opt->colour, "also save Bayer frames as demosaiced colour PNG");
     cmd->add_option("-o,--output", opt->output, "directory for the files (created if missing)");
     cmd->add_option("--prefix", opt->prefix, "file name prefix");
-    cmd->add_option("--timeout", opt->timeoutMs, "give up after this many milliseconds")->check(CLI::PositiveNumber);
-    cmd->callback([opt] {
-        FileFormat format = opt->format.empty() ? DefaultFileFormat() : ParseFileFormat(opt->format);
-        Camera camera(opt->selection);
-        const TriggerModeRow& trigger = FindTriggerMode(opt->trigger);
-        SelectTriggerMode(camera, trigger);
-        ApplySettings(camera, opt->settings);
-        FrameGeometry g = camera.Geometry();
-        std::vector<std::vector<uint8_t>> frames = opt->mode == "snapshot" ? CaptureBySnapshot(camera, g, *opt, trigger)
-                                                                           : CaptureByStream(camera, g, *opt, trigger);
-        MakeDirectories(opt->output);
-        for (size_t i = 0; i < frames.size(); ++i) {
-            std::string base = opt->output + "/" + opt->prefix + "-" + std::to_string(i);
-            for (const std::string& file : SaveFrame(frames[i], g, format, opt->colour, base))
-                std::printf("%s\n", file.c_str());
-        }
-    });
+    cmd->add_option("--timeout", opt->timeoutMs, "give up when no good frame came for this many milliseconds (default 10000)")
+        ->check(CLI::Range(1, 3600000));
+    cmd->add_flag("--json", opt->json, "print the summary, with the files saved, as JSON");
+    cmd->callback([opt] { RunCapture(*opt); });
 }
 
 }  // namespace kxcam

@@ -6,6 +6,7 @@
 #include "../acquisition.h"
 #include "../frame_files.h"
 #include "../image_writer.h"
+#include "../interrupt.h"
 #include "../sim_control.h"
 #include "../status.h"
 #include "../trigger.h"
@@ -44,9 +45,9 @@ void SetCentredWindow(const Camera& camera, const Options& o) {
 }
 
 void SetExposure(const Camera& camera, const Options& o) {
-    // The driver's default exposure unit is 1000 register steps.
+    // The driver's default exposure unit is 1000 of the camera's microseconds.
     Check(KXAECControl(camera.handle(), 2, o.exposure), "KXAECControl(2)");
-    std::printf("  exposure %d (register 0x458 = %u)\n", o.exposure, camera.ReadU32(0x458));
+    std::printf("  exposure %d ms (register 0x458 = %u us)\n", o.exposure, camera.ReadU32(0x458));
 }
 
 void Stream(const Camera& camera, const Options& o) {
@@ -55,7 +56,7 @@ void Stream(const Camera& camera, const Options& o) {
     ProgressLine progress(acquisition);
     acquisition.Start();
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    while (!Interrupted() && std::chrono::steady_clock::now() < end) {
         acquisition.WaitForFrames(UINT64_MAX, std::chrono::milliseconds(100));
         progress.Update();
     }
@@ -91,6 +92,7 @@ void RunDemo(const Options& o) {
     std::vector<std::string> saved;
     bool seen[2] = {false, false};  // mono, colour
     for (const CameraEntry& c : cameras) {
+        if (Interrupted()) break;
         CameraSelection selection;
         selection.index = c.position;
         Camera camera(selection);
@@ -105,11 +107,13 @@ void RunDemo(const Options& o) {
         SetExposure(camera, o);
         std::printf("  streaming %.0f s:\n", o.seconds);
         Stream(camera, o);
+        if (Interrupted()) break;  // the camera closes here; the pictures saved so far are listed
         std::vector<std::string> files = Snapshot(camera, o, colour ? "colour" : "mono");
         saved.insert(saved.end(), files.begin(), files.end());
         std::printf("  snapshot saved\n");
     }
-    if (!seen[0] && !seen[1]) throw ToolError("no camera with a known pixel format");
+    if (!seen[0] && !seen[1] && !Interrupted()) throw ToolError("no camera with a known pixel format");
+    if (Interrupted()) std::printf("\n(interrupted)\n");
     std::printf("\npictures saved:\n");
     for (const std::string& file : saved) {
         std::error_code error;
@@ -125,9 +129,13 @@ void AddDemoCommand(CLI::App& app) {
     CLI::App *cmd = app.add_subcommand(
         "demo", "on the simulated cameras: list, set a window and an exposure, stream, snapshot, save pictures");
     cmd->add_option("-o,--output", opt->output, "directory for the pictures (default kxcam-demo)");
-    cmd->add_option("-t,--seconds", opt->seconds, "streaming time per camera (default 2)")->check(CLI::PositiveNumber);
-    cmd->add_option("--exposure", opt->exposure, "exposure in the driver's unit (default 10)");
-    cmd->callback([opt] { RunDemo(*opt); });
+    cmd->add_option("-t,--seconds", opt->seconds, "streaming time per camera (default 2)")
+        ->check(CLI::Range(0.1, 3600.0));
+    cmd->add_option("--exposure", opt->exposure, "exposure time in milliseconds (default 10)");
+    cmd->callback([opt] {
+        InterruptScope interrupt;
+        RunDemo(*opt);
+    });
 }
 
 }  // namespace kxcam

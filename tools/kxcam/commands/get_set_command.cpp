@@ -90,8 +90,8 @@ void AddGetSetCommands(CLI::App& app) {
                 }
             } catch (const DriverError& e) {
                 // Listing everything: a feature the camera lacks is an
-                // answer, not a failure of the command; any other failure is.
-                if ((!all || e.status() != STATUS_NOT_SUPPORT_INTERFACE) && failures++ == 0)
+                // answer, not a failure of the command; a failed transfer is.
+                if ((!all || IsTransferFailure(e.status())) && failures++ == 0)
                     firstFailure = p->name + ": " + e.what();
                 if (get->json) out[p->name] = {{"status", StatusName(e.status())}, {"reason", StatusReason(e.status())}};
                 else std::printf("%-18s (%s: %s)\n", p->name.c_str(), StatusName(e.status()).c_str(),
@@ -106,12 +106,14 @@ void AddGetSetCommands(CLI::App& app) {
     struct SetOptions {
         CameraSelection selection;
         std::vector<std::string> pairs;
+        bool json = false;
     };
     auto set = std::make_shared<SetOptions>();
     CLI::App *setCmd = app.add_subcommand(
         "set", "set parameters, in the order given, on one open camera: kxcam set exposure 20 gain 4");
     AddCameraOptions(setCmd, set->selection);
     setCmd->add_option("name-value", set->pairs, "NAME VALUE [NAME VALUE ...] (see kxcam get --list)")->required();
+    setCmd->add_flag("--json", set->json, "print the values read back as JSON");
     setCmd->callback([set] {
         if (set->pairs.size() % 2 != 0) throw ToolError("set takes NAME VALUE pairs");
         std::vector<const Parameter *> params;
@@ -121,18 +123,23 @@ void AddGetSetCommands(CLI::App& app) {
             params.push_back(&p);
         }
         Camera camera(set->selection);
+        json readBack = json::array();
         for (size_t i = 0; i < params.size(); ++i) {
             const Parameter& p = *params[i];
             SetParameter(camera, p, set->pairs[2 * i + 1], p.name + " " + set->pairs[2 * i + 1]);
             std::string now = "(set)";
+            json value = nullptr;
             if (p.get) {
                 try {
-                    now = ValueText(p, p.get(camera));
+                    value = p.get(camera);
+                    now = ValueText(p, value);
                 } catch (const DriverError&) {
                 }
             }
-            std::printf("%-18s %s\n", p.name.c_str(), now.c_str());
+            if (set->json) readBack.push_back({{"name", p.name}, {"value", value}});
+            else std::printf("%-18s %s\n", p.name.c_str(), now.c_str());
         }
+        if (set->json) std::printf("%s\n", readBack.dump(2).c_str());
     });
 }
 

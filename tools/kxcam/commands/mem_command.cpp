@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "../hex_dump.h"
 #include "../status.h"
 #include "commands.h"
@@ -14,6 +16,7 @@ void AddMemCommand(CLI::App& app) {
         std::string offset;
         std::string length;
         std::string data;
+        bool json = false;
     };
     auto opt = std::make_shared<Options>();
     CLI::App *mem = app.add_subcommand("mem", "read and write the camera's memory (KXDeviceMemRead/Write)");
@@ -23,6 +26,7 @@ void AddMemCommand(CLI::App& app) {
     AddCameraOptions(read, opt->selection);
     read->add_option("offset", opt->offset, "offset in the camera's memory")->required();
     read->add_option("length", opt->length, "bytes to read")->required();
+    read->add_flag("--json", opt->json, "print the bytes as JSON");
     read->callback([opt] {
         Camera camera(opt->selection);
         uint32_t offset = ParseU32(opt->offset);
@@ -30,8 +34,9 @@ void AddMemCommand(CLI::App& app) {
         if (length == 0 || length > (1u << 24)) throw ToolError("length must be 1..16777216, got " + opt->length);
         std::vector<uint8_t> data(length);
         Check(KXDeviceMemRead(camera.handle(), offset, data.data(), static_cast<uint32_t>(data.size())),
-              "KXDeviceMemRead");
-        std::printf("%s", HexDump(data, offset).c_str());
+              "KXDeviceMemRead(" + Hex32(offset) + ")");
+        if (opt->json) std::printf("%s\n", nlohmann::ordered_json{{"offset", Hex32(offset)}, {"bytes", data}}.dump(2).c_str());
+        else std::printf("%s", HexDump(data, offset).c_str());
     });
 
     CLI::App *write = mem->add_subcommand("write", "write bytes to camera memory");
@@ -44,7 +49,7 @@ void AddMemCommand(CLI::App& app) {
         std::vector<uint8_t> data = ParseByteList(opt->data);
         if (data.empty()) throw ToolError("no bytes to write");
         Check(KXDeviceMemWrite(camera.handle(), offset, data.data(), static_cast<uint32_t>(data.size())),
-              "KXDeviceMemWrite");
+              "KXDeviceMemWrite(" + Hex32(offset) + ")");
         std::printf("wrote %zu bytes at %s\n", data.size(), Hex32(offset).c_str());
     });
 }

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "../hex_dump.h"
 #include "../status.h"
 #include "commands.h"
@@ -13,9 +15,15 @@ struct Options {
     CameraSelection selection;
     std::string address;
     std::string length;  // bytes for read, words for fpga/i2c reads
-    std::string data;    // hex bytes, or words for fpga/i2c writes
+    std::string data;    // bytes, or words for fpga/i2c writes: comma-separated numbers
     std::string u32;
+    bool json = false;
 };
+
+void PrintJson(const char *key, uint32_t address, const nlohmann::ordered_json& values) {
+    nlohmann::ordered_json out{{"address", Hex32(address)}, {key, values}};
+    std::printf("%s\n", out.dump(2).c_str());
+}
 
 // Lengths and counts are capped so a typo cannot ask for gigabytes.
 constexpr uint32_t kMaxTransfer = 1u << 24;
@@ -46,10 +54,11 @@ void RegRead(const Options& o) {
         data.resize(ParseLength(o.length, "length"));
         uint32_t returned = 0;
         Check(KXGetFunction(camera.handle(), address, data.data(), static_cast<uint32_t>(data.size()), &returned),
-              "KXGetFunction");
+              "KXGetFunction(" + Hex32(address) + ")");
         if (returned != 0 && returned < data.size()) data.resize(returned);
     }
-    std::printf("register %s, %zu bytes\n%s", Hex32(address).c_str(), data.size(), HexDump(data).c_str());
+    if (o.json) PrintJson("bytes", address, data);
+    else std::printf("register %s, %zu bytes\n%s", Hex32(address).c_str(), data.size(), HexDump(data).c_str());
 }
 
 void RegWrite(const Options& o) {
@@ -63,7 +72,8 @@ void RegWrite(const Options& o) {
     } else {
         data = ParseByteList(o.data);
     }
-    Check(KXSetFunction(camera.handle(), address, data.data(), static_cast<uint32_t>(data.size())), "KXSetFunction");
+    Check(KXSetFunction(camera.handle(), address, data.data(), static_cast<uint32_t>(data.size())),
+          "KXSetFunction(" + Hex32(address) + ")");
     std::printf("wrote %zu bytes to register %s\n%s", data.size(), Hex32(address).c_str(), HexDump(data).c_str());
 }
 
@@ -78,11 +88,17 @@ void AddWordTarget(CLI::App *regs, const char *name, const char *what, WordRead 
     AddCameraOptions(r, opt->selection);
     r->add_option("address", opt->address, "16-bit address")->required();
     r->add_option("count", opt->length, "number of words")->required();
+    r->add_flag("--json", opt->json, "print the words as JSON");
     r->callback([opt, read, name] {
         Camera camera(opt->selection);
         std::vector<uint16_t> words(ParseLength(opt->length, "count"));
-        Check(read(camera.handle(), ParseU32(opt->address), words.data(), static_cast<uint32_t>(words.size())),
-              std::string(name) + " read");
+        const uint32_t address = ParseU32(opt->address);
+        Check(read(camera.handle(), address, words.data(), static_cast<uint32_t>(words.size())),
+              std::string(name) + " read at " + Hex32(address));
+        if (opt->json) {
+            PrintJson("words", address, words);
+            return;
+        }
         for (size_t i = 0; i < words.size(); ++i) std::printf("%s%04x", i ? " " : "", words[i]);
         std::printf("\n%s", HexDump(WordBytes(words)).c_str());
     });
@@ -93,9 +109,10 @@ void AddWordTarget(CLI::App *regs, const char *name, const char *what, WordRead 
     w->callback([opt, write, name] {
         Camera camera(opt->selection);
         std::vector<uint16_t> words = ParseWordList(opt->data);
-        Check(write(camera.handle(), ParseU32(opt->address), words.data(), static_cast<uint32_t>(words.size())),
-              std::string(name) + " write");
-        std::printf("wrote %zu words\n", words.size());
+        const uint32_t address = ParseU32(opt->address);
+        Check(write(camera.handle(), address, words.data(), static_cast<uint32_t>(words.size())),
+              std::string(name) + " write at " + Hex32(address));
+        std::printf("wrote %zu words at %s\n", words.size(), Hex32(address).c_str());
     });
 }
 
@@ -110,6 +127,7 @@ void AddRegsCommand(CLI::App& app) {
     AddCameraOptions(read, opt->selection);
     read->add_option("address", opt->address, "register address, e.g. 0x29C")->required();
     read->add_option("length", opt->length, "bytes to read");
+    read->add_flag("--json", opt->json, "print the bytes as JSON");
     read->callback([opt] { RegRead(*opt); });
 
     CLI::App *write = regs->add_subcommand("write", "write bytes to a register");
@@ -132,9 +150,10 @@ void AddRegsCommand(CLI::App& app) {
     ad->callback([opt] {
         Camera camera(opt->selection);
         std::vector<uint8_t> bytes = ParseByteList(opt->data);
-        Check(KXSetADParam(camera.handle(), ParseU32(opt->address), bytes.data(), static_cast<uint32_t>(bytes.size())),
-              "KXSetADParam");
-        std::printf("wrote %zu bytes\n", bytes.size());
+        const uint32_t address = ParseU32(opt->address);
+        Check(KXSetADParam(camera.handle(), address, bytes.data(), static_cast<uint32_t>(bytes.size())),
+              "KXSetADParam(" + Hex32(address) + ")");
+        std::printf("wrote %zu bytes at %s\n", bytes.size(), Hex32(address).c_str());
     });
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../acquisition.h"
+#include "../interrupt.h"
 #include "../process_stats.h"
 #include "../sim_control.h"
 #include "../status.h"
@@ -80,13 +81,17 @@ void AddSoakCommand(CLI::App& app) {
     CLI::App *cmd = app.add_subcommand(
         "soak", "loop open/stream/close (and unplug/replug on the simulated camera); report failures and growth");
     AddCameraOptions(cmd, opt->selection);
-    cmd->add_option("-t,--seconds", opt->seconds, "how long to run (default 10)")->check(CLI::PositiveNumber);
+    cmd->add_option("-t,--seconds", opt->seconds, "how long to run (default 10)")
+        ->check(CLI::Range(0.1, 1e7));
     cmd->add_option("--unplug-every", opt->unplugEvery,
                     "unplug and replug every N-th cycle on the simulated camera (0: never; default 10)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Range(0, 1000000));
     cmd->add_flag("--json", opt->json, "print the report as JSON");
     cmd->callback([opt] {
         if (!opt->selection.serial.empty()) opt->unplugEvery = 0;  // unplugging needs the position
+        // Ctrl-C ends the loop after the cycle under way (which stops and
+        // closes its camera), and the report follows.
+        InterruptScope interrupt;
         Totals totals;
         // The first cycle loads what stays loaded (libraries, caches); growth
         // is measured from after it.
@@ -97,7 +102,7 @@ void AddSoakCommand(CLI::App& app) {
         auto begin = std::chrono::steady_clock::now();
         auto end = begin + std::chrono::duration<double>(opt->seconds);
         auto lastReport = begin;
-        while (std::chrono::steady_clock::now() < end) {
+        while (!Interrupted() && std::chrono::steady_clock::now() < end) {
             bool unplug = canUnplug && totals.cycles % static_cast<uint64_t>(opt->unplugEvery) == 0;
             try {
                 Cycle(*opt, totals, unplug);
@@ -126,13 +131,14 @@ void AddSoakCommand(CLI::App& app) {
             nlohmann::json report{{"seconds", elapsed},          {"cycles", totals.cycles},
                                   {"unplugs", totals.unplugs},   {"frames", totals.frames},
                                   {"failures", totals.failures}, {"first_failure", totals.firstFailure},
-                                  {"start", StatsJson(start)},   {"end", StatsJson(finish)}};
+                                  {"start", StatsJson(start)},   {"end", StatsJson(finish)},
+                                  {"interrupted", Interrupted()}};
             std::printf("%s\n", report.dump(2).c_str());
         } else {
-            std::printf("soak: %.1f s, %llu cycles, %llu unplug/replug, %llu frames, %llu failures\n", elapsed,
+            std::printf("soak: %.1f s, %llu cycles, %llu unplug/replug, %llu frames, %llu failures%s\n", elapsed,
                         static_cast<unsigned long long>(totals.cycles), static_cast<unsigned long long>(totals.unplugs),
                         static_cast<unsigned long long>(totals.frames),
-                        static_cast<unsigned long long>(totals.failures));
+                        static_cast<unsigned long long>(totals.failures), Interrupted() ? " (interrupted)" : "");
             std::printf("memory: resident %lld -> %lld KiB (%+lld), data %lld -> %lld KiB (%+lld)\n",
                         static_cast<long long>(start.residentKiB), static_cast<long long>(finish.residentKiB),
                         static_cast<long long>(finish.residentKiB - start.residentKiB),

@@ -1,11 +1,11 @@
 // view_command.cpp - kxcam view: serves the live viewer page for one camera and prints its address.
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
+#include "../interrupt.h"
 #include "../status.h"
 #include "../view/view_server.h"
 #include "../view/view_session.h"
@@ -13,10 +13,6 @@
 
 namespace kxcam {
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
 
 // Only a numeric IPv4 address or localhost: the Host check needs the one
 // address the browser will name, which a wildcard address does not give.
@@ -69,11 +65,15 @@ void AddViewCommand(CLI::App& app) {
         std::printf("  open it in a browser; Ctrl-C stops the viewer\n");
         std::fflush(stdout);
 
-        std::signal(SIGINT, OnInterrupt);
-        std::signal(SIGTERM, OnInterrupt);
+        // The first Ctrl-C stops serving and closes the camera; a second
+        // ends the process at once.
+        InterruptScope interrupts;
         std::atomic<bool> done{false};
         std::thread stopper([&] {
-            while (!done.load() && !g_interrupted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            while (!done.load() && !Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Frame requests waiting for a frame answer now, so the server's
+            // threads end without waiting out their timeout.
+            session.frames().WakeAll();
             server.Stop();
         });
         try {
