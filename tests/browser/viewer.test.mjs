@@ -228,9 +228,15 @@ test('an unplugged camera is shown as such and picked up again once replugged', 
   assert.equal(await hook('/api/test/unplug'), 200);
   await until(async () => (await page.locator('#connection').getAttribute('class')).includes('lost'), 'the lost state');
   assert.match(await page.locator('#connection').textContent(), /unplugged/);
+  await until(() => page.locator('#input-gain').isDisabled(), 'the controls disabled while the camera is gone');
+  const refused = await page.evaluate(async ([token]) => (await (await fetch('/api/trigger', {
+    method: 'POST', headers: { 'X-Kxcam-Token': token, 'Content-Type': 'application/json' }, body: '{}' })).json()).refused,
+  [viewer.token]);
+  assert.equal(refused.status, 'unplugged');
   const before = await sequence();
   assert.equal(await hook('/api/test/replug'), 200);
   await until(async () => (await page.locator('#connection').textContent()) === 'streaming', 'streaming again');
+  await until(async () => !(await page.locator('#input-gain').isDisabled()), 'the controls enabled again');
   await until(async () => (await sequence()) > before + 1, 'frames again');
   assertRampFrame(await canvasPixels());
 });

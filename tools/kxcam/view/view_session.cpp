@@ -45,6 +45,10 @@ Refusal FromStatus(const std::string& call, StatusCode status) {
 
 Refusal Invalid(const std::string& reason) { return Refusal{"", "invalid value", 0, reason}; }
 
+Refusal Unplugged() {
+    return Refusal{"", "unplugged", 0, "the camera is gone; the viewer opens it again as soon as it is back"};
+}
+
 std::string InfoText(const Camera& camera, uint32_t type) {
     try {
         std::vector<uint8_t> block = camera.DeviceInfo(type);
@@ -270,7 +274,7 @@ std::optional<Refusal> ViewSession::Set(const std::string& name, const std::stri
     const ViewControl *control = FindViewControl(name);
     if (control == nullptr) return Invalid("no such control");
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!camera_) return Invalid("the camera is unplugged");
+    if (!camera_) return Unplugged();
     std::string problem = CheckValue(*control, value, ControlOptions(*control, *camera_));
     if (!problem.empty()) return Invalid(problem);
     bool restart = control->restartsStream && streaming_;
@@ -298,7 +302,7 @@ std::optional<Refusal> ViewSession::Set(const std::string& name, const std::stri
 std::optional<Refusal> ViewSession::Start() {
     std::lock_guard<std::mutex> lock(mutex_);
     wantStreaming_ = true;
-    if (!camera_) return Invalid("the camera is unplugged");
+    if (!camera_) return Unplugged();
     try {
         StartLocked();
     } catch (const DriverError& e) {
@@ -318,7 +322,7 @@ std::optional<Refusal> ViewSession::Stop() {
 
 std::optional<Refusal> ViewSession::Trigger() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!camera_) return Invalid("the camera is unplugged");
+    if (!camera_) return Unplugged();
     StatusCode rc = KXTriggerShot(camera_->handle());
     if (rc != STATUS_OK) return FromStatus("KXTriggerShot", rc);
     return std::nullopt;

@@ -198,7 +198,9 @@
     $('camera-name').textContent = [cam.name, cam.sensor].filter(Boolean).join(' · ') +
       (cam.serial ? ' (' + cam.serial + ')' : '');
     showStatus(state);
-    renderControls(state.controls || []);
+    // While the camera is gone its last controls stay in view, disabled.
+    if (state.controls) renderControls(state.controls);
+    for (const element of $('controls').elements) element.disabled = !state.connected;
   }
 
   // The range of one value: {min, max, step, unit} or, for several values,
