@@ -154,6 +154,15 @@ test('the snapshot downloads a PNG of the frame shown', async () => {
   await until(async () => (await sequence()) >= 1, 'a frame');
   await page.click('#stop');
   await until(async () => (await page.locator('#connection').textContent()) === 'stopped', 'the stream stopped');
+  // A frame already on its way may still be drawn: wait until none comes.
+  let last = await sequence();
+  await until(async () => {
+    await new Promise((r) => setTimeout(r, 300));
+    const now = await sequence();
+    const quiet = now === last;
+    last = now;
+    return quiet;
+  }, 'the last frame drawn');
   const shown = await canvasPixels();
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#snapshot')]);
   assert.equal(download.suggestedFilename(), `kxcam-frame-${shown.sequence}.png`);
