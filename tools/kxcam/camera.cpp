@@ -248,4 +248,19 @@ StatusCode Camera::LastFrameStatus() const {
     return rc != STATUS_OK ? rc : static_cast<StatusCode>(result);
 }
 
+// Identifier n (the code's low 16 bits) is offered by bit n+1 of mask
+// 0x1002C or bit n-29 of mask 0x10030.
+std::vector<const PixelFormat *> OfferedPixelFormats(const Camera& camera) {
+    uint32_t mask1 = camera.TryReadU32(0x1002C).value_or(0);
+    uint32_t mask2 = camera.TryReadU32(0x10030).value_or(0);
+    std::optional<BayerLayout> layout = camera.Layout();
+    std::vector<const PixelFormat *> list;
+    for (const PixelFormat& f : PixelFormats()) {
+        uint32_t id = f.cameraCode & 0xFFFF;
+        bool offered = (id <= 30 && (mask1 >> (id + 1) & 1)) || (id >= 30 && id - 29 < 32 && (mask2 >> (id - 29) & 1));
+        if (offered && (!layout || *layout == f.layout)) list.push_back(&f);
+    }
+    return list;
+}
+
 }  // namespace kxcam

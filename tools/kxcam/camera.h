@@ -93,6 +93,10 @@ private:
     std::string serial_;
 };
 
+// Formats the camera offers (its format masks) that match its colour
+// filter, so that setting them can succeed; in the driver's table order.
+std::vector<const PixelFormat *> OfferedPixelFormats(const Camera& camera);
+
 }  // namespace kxcam
 
 #endif

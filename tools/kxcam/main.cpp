@@ -48,6 +48,7 @@ int main(int argc, char **argv) {
     kxcam::AddMemCommand(app);
     kxcam::AddSoakCommand(app);
     kxcam::AddDemoCommand(app);
+    kxcam::AddViewCommand(app);
     if (UnknownCommand(app, argc, argv)) return static_cast<int>(CLI::ExitCodes::ExtrasError);
     try {
         app.parse(argc, argv);

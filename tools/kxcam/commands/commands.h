@@ -22,6 +22,7 @@ void AddRegsCommand(CLI::App& app);
 void AddMemCommand(CLI::App& app);
 void AddSoakCommand(CLI::App& app);
 void AddDemoCommand(CLI::App& app);
+void AddViewCommand(CLI::App& app);
 
 }  // namespace kxcam
 

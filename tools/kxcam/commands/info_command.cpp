@@ -86,20 +86,6 @@ const Feature kFeatures[] = {
     {"peripheral functions", 0x1015C}, {"buffer size", 0x10160},
 };
 
-// Formats the camera offers: identifier n in mask 0x1002C bit n+1, or in
-// mask 0x10030 bit n-29; only those matching its colour filter can be set.
-json OfferedFormats(const Camera& camera, std::optional<BayerLayout> layout) {
-    uint32_t mask1 = camera.TryReadU32(0x1002C).value_or(0);
-    uint32_t mask2 = camera.TryReadU32(0x10030).value_or(0);
-    json list = json::array();
-    for (const PixelFormat& f : PixelFormats()) {
-        uint32_t id = f.cameraCode & 0xFFFF;
-        bool offered = (id <= 30 && (mask1 >> (id + 1) & 1)) || (id >= 30 && id - 29 < 32 && (mask2 >> (id - 29) & 1));
-        if (offered && (!layout || *layout == f.layout)) list.push_back(f.name);
-    }
-    return list;
-}
-
 // A part the camera does not have is an answer; a transfer that failed, or
 // anything kxcam could not make sense of, is a failure of the command.
 bool CameraLacksIt(const std::exception& e) {
@@ -145,7 +131,11 @@ json CollectInfo(const Camera& camera, int& failures) {
                     {"bytes", g.bytes}};
     });
     out["pixel_format"] = out["frame"].contains("pixel_format") ? out["frame"]["pixel_format"] : json(nullptr);
-    out["pixel_formats_offered"] = part([&] { return OfferedFormats(camera, camera.Layout()); });
+    out["pixel_formats_offered"] = part([&] {
+        json offered = json::array();
+        for (const PixelFormat *f : OfferedPixelFormats(camera)) offered.push_back(f->name);
+        return offered;
+    });
     json ranges = json::object();
     for (const Parameter& p : Parameters()) {
         if (!p.range) continue;

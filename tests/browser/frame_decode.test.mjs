@@ -1,0 +1,62 @@
+// frame_decode.test.mjs - the page's frame decoding on its own (node, no browser): packed layouts,
+// depth scaling, demosaicing, refusals. Bytes are assembled by hand from the PFNC layouts.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const { parseFormat, toEightBit, decodeFrame } = require('../../tools/kxcam/view/page/frame_decode.js');
+
+test('format names', () => {
+  const cases = [
+    ['Mono8', { bits: 8, containerBits: 8, packed: false, layout: null }],
+    ['Mono12', { bits: 12, containerBits: 16, packed: false, layout: null }],
+    ['Mono12Packed', { bits: 12, containerBits: 12, packed: true, layout: null }],
+    ['BayerGB10Packed', { bits: 10, containerBits: 12, packed: true, layout: 'GB' }],
+    ['BayerRG16', { bits: 16, containerBits: 16, packed: false, layout: 'RG' }],
+  ];
+  for (const [name, expected] of cases) assert.deepEqual(parseFormat(name), expected, name);
+  for (const name of ['Mono8Packed', 'Mono16Packed', 'RGB8', 'BayerXY8', '', null]) assert.equal(parseFormat(name), null, String(name));
+});
+
+test('pixels scaled from their depth to 8 bits', () => {
+  const cases = [
+    // 12Packed: 0xAB1 and 0xCD2 in AB 21 CD; a third pixel alone in two bytes.
+    { format: 'Mono12Packed', bytes: [0xab, 0x21, 0xcd, 0x12, 0x03], width: 3, expected: [0xab, 0xcd, 0x12] },
+    // 10Packed: 0x3FF and 0x005 in FF 13 01.
+    { format: 'Mono10Packed', bytes: [0xff, 0x13, 0x01], width: 2, expected: [0xff, 0x01] },
+    // Little-endian 16-bit containers; bits above the depth are ignored.
+    { format: 'Mono12', bytes: [0xff, 0x0f, 0x00, 0x08, 0xff, 0xff], width: 3, expected: [0xff, 0x80, 0xff] },
+    { format: 'Mono10', bytes: [0xff, 0x03, 0x00, 0x02], width: 2, expected: [0xff, 0x80] },
+    { format: 'Mono16', bytes: [0x34, 0x12, 0xff, 0xff], width: 2, expected: [0x12, 0xff] },
+    { format: 'Mono8', bytes: [1, 2, 250], width: 3, expected: [1, 2, 250] },
+  ];
+  for (const c of cases) {
+    const got = toEightBit(Uint8Array.from(c.bytes), c.width, 1, parseFormat(c.format));
+    assert.deepEqual([...got], c.expected, c.format);
+  }
+});
+
+test('Bayer mosaics demosaiced by their layout', () => {
+  // A 4 x 4 mosaic of one colour: red 200, green 100, blue 50 at the places
+  // the layout gives them. Every demosaiced pixel is that colour.
+  const colour = { R: 200, G: 100, B: 50 };
+  const tiles = { RG: 'RGGB', GR: 'GRBG', GB: 'GBRG', BG: 'BGGR' };
+  for (const [layout, tile] of Object.entries(tiles)) {
+    const bytes = new Uint8Array(16);
+    for (let y = 0; y < 4; y++) for (let x = 0; x < 4; x++) bytes[y * 4 + x] = colour[tile[(y & 1) * 2 + (x & 1)]];
+    const rgba = new Uint8ClampedArray(64);
+    const histogram = decodeFrame(bytes, 4, 4, 'Bayer' + layout + '8', rgba);
+    for (let i = 0; i < 16; i++) {
+      assert.deepEqual([...rgba.subarray(4 * i, 4 * i + 4)], [200, 100, 50, 255], `${layout} pixel ${i}`);
+    }
+    assert.equal(histogram[100], 8, 'the histogram counts the mosaic');
+  }
+});
+
+test('a frame shorter than its format, or of a format it cannot draw, is refused', () => {
+  const rgba = new Uint8ClampedArray(4 * 4 * 4);
+  assert.throws(() => decodeFrame(new Uint8Array(15), 4, 4, 'Mono8', rgba), /15 bytes, 16 expected/);
+  assert.throws(() => decodeFrame(new Uint8Array(23), 4, 4, 'Mono12Packed', rgba), /24 expected/);
+  assert.throws(() => decodeFrame(new Uint8Array(16), 4, 4, 'YUV422', rgba), /cannot draw/);
+});

@@ -1,0 +1,143 @@
+// view_controls.cpp - the viewer's control table, built from the camera's own ranges and formats.
+#include "view/view_controls.h"
+
+#include <cctype>
+
+#include "acquisition.h"
+#include "parameters.h"
+#include "status.h"
+
+namespace kxcam {
+namespace {
+
+using json = nlohmann::json;
+
+// The longest value text the page can need ("x,y,width,height" of 32-bit numbers).
+constexpr size_t kMaxValueText = 64;
+
+bool IsInt32Text(const std::string& item) {
+    if (item.empty()) return false;
+    size_t digits = item.size() - (item[0] == '-' ? 1 : 0);
+    if (digits == 0 || digits > 10) return false;
+    for (size_t i = item[0] == '-' ? 1 : 0; i < item.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(item[i]))) return false;
+    long long v = std::stoll(item);
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+json ValueOf(const Parameter& p, const Camera& camera) {
+    try {
+        return json(p.get(camera));
+    } catch (const std::exception&) {
+        return nullptr;  // the camera lacks it: the page shows the control disabled
+    }
+}
+
+const char *FormName(ValueForm form) {
+    switch (form) {
+    case ValueForm::Integers: return "integers";
+    case ValueForm::Decimal: return "decimal";
+    case ValueForm::Choice: return "choice";
+    case ValueForm::Switch: return "switch";
+    }
+    return "";
+}
+
+}  // namespace
+
+const std::vector<ViewControl>& ViewControls() {
+    static const std::vector<ViewControl> kControls = {
+        {"resolution", "Resolution", ValueForm::Choice, 1, true},
+        {"window", "Window", ValueForm::Integers, 4, true},
+        {"pixel-format", "Pixel format", ValueForm::Choice, 1, true},
+        {"exposure", "Exposure", ValueForm::Decimal, 1, false},
+        {"gain", "Gain", ValueForm::Integers, 1, false},
+        // The driver refuses a snap mode change while acquisition runs.
+        {"snap-mode", "Trigger mode", ValueForm::Choice, 1, true},
+        {"mirror1", "Mirror 1", ValueForm::Switch, 1, false},
+        {"mirror2", "Mirror 2", ValueForm::Switch, 1, false},
+        {"blanking", "Blanking", ValueForm::Integers, 2, false},
+    };
+    return kControls;
+}
+
+const ViewControl *FindViewControl(const std::string& parameter) {
+    for (const ViewControl& c : ViewControls())
+        if (parameter == c.parameter) return &c;
+    return nullptr;
+}
+
+std::vector<std::string> ControlOptions(const ViewControl& control, const Camera& camera) {
+    std::vector<std::string> options;
+    const std::string name = control.parameter;
+    try {
+        if (name == "pixel-format") {
+            for (const PixelFormat *f : OfferedPixelFormats(camera)) options.push_back(f->name);
+        } else if (name == "snap-mode") {
+            for (const TriggerModeRow& row : TriggerModes()) options.push_back(row.name);
+        } else if (name == "resolution") {
+            size_t entries = FindParameter("resolutions").get(camera).size();
+            for (size_t i = 0; i < entries; ++i) options.push_back(std::to_string(i));
+        }
+    } catch (const std::exception&) {
+        // A camera without the table offers nothing to choose.
+    }
+    return options;
+}
+
+std::string CheckValue(const ViewControl& control, const std::string& text, const std::vector<std::string>& options) {
+    if (text.empty() || text.size() > kMaxValueText) return "value missing or too long";
+    switch (control.form) {
+    case ValueForm::Switch:
+        return text == "0" || text == "1" ? "" : "expected 0 or 1";
+    case ValueForm::Decimal: {
+        size_t i = text[0] == '-' ? 1 : 0;
+        size_t whole = 0, fraction = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++whole;
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++fraction;
+            if (fraction == 0) return "expected a number";
+        }
+        return i == text.size() && whole > 0 && whole <= 10 && fraction <= 6 ? "" : "expected a number";
+    }
+    case ValueForm::Choice:
+        for (const std::string& option : options)
+            if (text == option) return "";
+        return "not one of the camera's options";
+    case ValueForm::Integers: {
+        unsigned items = 0;
+        size_t begin = 0;
+        for (;;) {
+            size_t comma = text.find(',', begin);
+            std::string item = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+            if (item.empty() || !IsInt32Text(item)) return "expected " + std::to_string(control.count) + " integers";
+            ++items;
+            if (comma == std::string::npos) break;
+            begin = comma + 1;
+        }
+        return items == control.count ? "" : "expected " + std::to_string(control.count) + " integers";
+    }
+    }
+    return "unknown form";
+}
+
+json DescribeControls(const Camera& camera) {
+    json controls = json::array();
+    for (const ViewControl& c : ViewControls()) {
+        const Parameter& p = FindParameter(c.parameter);
+        json entry{{"name", c.parameter},
+                   {"label", c.label},
+                   {"form", FormName(c.form)},
+                   {"values", p.values},
+                   {"value", ValueOf(p, camera)},
+                   {"unit", p.unit},
+                   {"range", json(RangeJson(TryRange(p, camera)))}};
+        if (c.form == ValueForm::Choice) entry["options"] = ControlOptions(c, camera);
+        if (std::string(c.parameter) == "resolution") entry["labels"] = ValueOf(FindParameter("resolutions"), camera);
+        controls.push_back(entry);
+    }
+    return controls;
+}
+
+}  // namespace kxcam

@@ -1,0 +1,389 @@
+// view_session.cpp - the viewer's camera: its stream into the frame exchange, its settings, and
+// picking it up again after an unplug.
+#include "view/view_session.h"
+
+#include <cstring>
+
+#include "parameters.h"
+#include "sim_control.h"
+#include "status.h"
+#include "view/view_controls.h"
+
+namespace kxcam {
+namespace {
+
+using json = nlohmann::json;
+
+// Buffers in the driver's ring: the callback copies each frame out at once,
+// so a few are enough to ride out a busy moment.
+constexpr int kRingSize = 4;
+// How often the watcher looks at the camera (and tries to open it again
+// while it is gone).
+constexpr auto kWatchPeriod = std::chrono::milliseconds(250);
+constexpr auto kProbePeriod = std::chrono::milliseconds(1000);
+// A register every camera model has; reading it tells whether the camera is still there.
+constexpr uint32_t kProbeRegister = 0x29C;
+
+int64_t WallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool MeansGone(StatusCode status) {
+    return status == STATUS_HW_IO_ERROR || status == STATUS_NO_DEVICE_FOUND || status == STATUS_DEVICE_HANDLE_INVALID;
+}
+
+Refusal FromDriverError(const DriverError& e) {
+    std::string what = e.what();
+    return Refusal{what.substr(0, what.find(": ")), StatusName(e.status()), e.status(), StatusReason(e.status())};
+}
+
+Refusal FromStatus(const std::string& call, StatusCode status) {
+    return Refusal{call, StatusName(status), status, StatusReason(status)};
+}
+
+Refusal Invalid(const std::string& reason) { return Refusal{"", "invalid value", 0, reason}; }
+
+Refusal Unplugged() {
+    return Refusal{"", "unplugged", 0, "the camera is gone; the viewer opens it again as soon as it is back"};
+}
+
+std::string InfoText(const Camera& camera, uint32_t type) {
+    try {
+        std::vector<uint8_t> block = camera.DeviceInfo(type);
+        std::string text(block.begin(), block.end());
+        return text.substr(0, text.find('\0'));
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
+}  // namespace
+
+json Refusal::ToJson() const {
+    return json{{"call", call}, {"status", status}, {"code", code}, {"reason", reason}};
+}
+
+// A camera chosen by position is followed by its serial number from then
+// on: after an unplug the position may belong to another camera.
+CameraSelection ViewSession::Resolve(const CameraSelection& selection) {
+    position_ = 0;
+    if (!selection.serial.empty()) return selection;
+    position_ = selection.index;
+    const SimControl& sim = Sim();
+    simId_ = sim.cameraId != nullptr ? sim.cameraId(selection.index) : 0;
+    CameraSelection resolved = selection;
+    try {
+        for (const CameraEntry& entry : ListCameras())
+            if (entry.position == selection.index) resolved.serial = entry.serial;
+    } catch (const std::exception&) {
+        // Counting failed: keep the position.
+    }
+    return resolved;
+}
+
+ViewSession::ViewSession(const CameraSelection& selection) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    selection_ = Resolve(selection);
+    camera_ = std::make_unique<Camera>(selection_);
+    OpenLocked();
+    StartLocked();
+    rateSince_ = std::chrono::steady_clock::now();
+    watcher_ = std::thread([this] { WatchLoop(); });
+}
+
+ViewSession::~ViewSession() { Shutdown(); }
+
+void ViewSession::Shutdown() {
+    stop_.store(true, std::memory_order_release);
+    if (watcher_.joinable()) watcher_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    StopLocked();
+    camera_.reset();
+    exchange_.WakeAll();
+}
+
+void ViewSession::OpenLocked() {
+    lostReason_.clear();
+    lost_.store(false, std::memory_order_release);
+    name_ = InfoText(*camera_, 7);
+    sensor_ = InfoText(*camera_, 12);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void ViewSession::StartLocked() {
+    if (!camera_ || streaming_) return;
+    geometry_ = camera_->Geometry();
+    if (geometry_.bytes == 0 || geometry_.bytes > (uint64_t{1} << 30)) throw ToolError("implausible frame size");
+    // The driver copies a whole frame into each buffer, so each holds one
+    // frame of the current format; sized here, never per frame.
+    ring_.assign(kRingSize, std::vector<uint8_t>(static_cast<size_t>(geometry_.bytes)));
+    ringPointers_.clear();
+    for (auto& buffer : ring_) ringPointers_.push_back(buffer.data());
+    exchange_.Reset(geometry_.bytes, geometry_.width, geometry_.height,
+                    geometry_.format ? geometry_.format->name : "unknown");
+    Check(KXOpenSnap(camera_->handle(), &ViewSession::OnFrame, this), "KXOpenSnap");
+    opened_ = true;
+    StatusCode rc = KXStartSnap(camera_->handle(), ringPointers_.data(), kRingSize);
+    if (rc != STATUS_OK) {
+        KXCloseSnap(camera_->handle());
+        opened_ = false;
+        Check(rc, "KXStartSnap");
+    }
+    streaming_ = true;
+}
+
+void ViewSession::StopLocked() {
+    if (!camera_) return;
+    if (streaming_) KXStopSnap(camera_->handle());
+    if (opened_) KXCloseSnap(camera_->handle());
+    streaming_ = false;
+    opened_ = false;
+}
+
+void ViewSession::LoseCameraLocked(const std::string& reason) {
+    StopLocked();
+    camera_.reset();
+    lostReason_ = reason;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    exchange_.WakeAll();
+}
+
+int32_t KX_API ViewSession::OnFrame(SnapInfo *info) {
+    static_cast<ViewSession *>(info->context)->HandleFrame(info->bufferIndex);
+    return 0;
+}
+
+void ViewSession::HandleFrame(uint32_t bufferIndex) {
+    // Runs on the delivery thread: no lock, no allocation, no waiting.
+    // camera_ and the ring stay as they are until KXCloseSnap has returned.
+    StatusCode status = camera_->LastFrameStatus();
+    if (status != STATUS_OK) {
+        lastFailure_.store(status, std::memory_order_relaxed);
+        failed_.fetch_add(1, std::memory_order_release);
+        if (MeansGone(status)) lost_.store(true, std::memory_order_release);
+        return;
+    }
+    if (bufferIndex < ring_.size()) exchange_.Publish(ring_[bufferIndex].data(), geometry_.bytes, WallClockMs());
+    delivered_.fetch_add(1, std::memory_order_release);
+}
+
+void ViewSession::WatchLoop() {
+    auto lastProbe = std::chrono::steady_clock::now();
+    while (!stop_.load(std::memory_order_acquire)) {
+        std::this_thread::sleep_for(kWatchPeriod);
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto now = std::chrono::steady_clock::now();
+        double window = std::chrono::duration<double>(now - rateSince_).count();
+        if (window >= 1.0) {
+            uint64_t frames = delivered_.load(std::memory_order_acquire);
+            rate_ = static_cast<double>(frames - rateFrames_) / window;
+            rateFrames_ = frames;
+            rateSince_ = now;
+        }
+        if (camera_) {
+            if (lost_.load(std::memory_order_acquire)) {
+                LoseCameraLocked("unplugged: the last frame failed with " + StatusName(lastFailure_.load()));
+                continue;
+            }
+            if (now - lastProbe < kProbePeriod) continue;
+            lastProbe = now;
+            uint8_t bytes[4];
+            uint32_t returned = 0;
+            StatusCode rc = KXGetFunction(camera_->handle(), kProbeRegister, bytes, 4, &returned);
+            if (MeansGone(rc)) LoseCameraLocked("unplugged: the camera answers " + StatusName(rc));
+            continue;
+        }
+        // Gone: open it again as soon as it is back, and stream if the user
+        // had it streaming.
+        try {
+            camera_ = std::make_unique<Camera>(selection_);
+        } catch (const std::exception&) {
+            continue;
+        }
+        OpenLocked();
+        if (wantStreaming_) {
+            try {
+                StartLocked();
+            } catch (const std::exception& e) {
+                lostReason_ = std::string("reopened, but streaming failed: ") + e.what();
+            }
+        }
+    }
+}
+
+json ViewSession::Status() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    json status{{"connected", camera_ != nullptr},
+                {"lost", lostReason_},
+                {"generation", generation_.load(std::memory_order_acquire)},
+                {"streaming", streaming_},
+                {"delivered", delivered_.load(std::memory_order_acquire)},
+                {"failed", failed_.load(std::memory_order_acquire)},
+                {"dropped", exchange_.dropped()},
+                {"fps", rate_}};
+    int32_t last = lastFailure_.load(std::memory_order_acquire);
+    status["lastFailure"] = last == STATUS_OK ? json(nullptr) : json(StatusName(last));
+    return status;
+}
+
+json ViewSession::State() {
+    json state = Status();
+    std::lock_guard<std::mutex> lock(mutex_);
+    state["camera"] = {{"position", position_ != 0 ? json(position_) : json(nullptr)},
+                       {"serial", camera_ ? json(camera_->serial()) : json(selection_.serial)},
+                       {"name", name_},
+                       {"sensor", sensor_}};
+    if (!camera_) return state;
+    state["frame"] = {{"width", geometry_.width},
+                      {"height", geometry_.height},
+                      {"format", geometry_.format ? geometry_.format->name : "unknown"},
+                      {"bytes", geometry_.bytes}};
+    try {
+        state["controls"] = DescribeControls(*camera_);
+    } catch (const std::exception& e) {
+        state["controls"] = json::array();
+        state["controlsError"] = e.what();
+    }
+    return state;
+}
+
+json ViewSession::Cameras() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    json list = json::array();
+    try {
+        for (const CameraEntry& entry : ListCameras()) {
+            // The camera shown is open here, so enumeration cannot read its
+            // serial number: it is the open one at the position it was chosen at.
+            bool shown = camera_ && ((!entry.serial.empty() && entry.serial == selection_.serial) ||
+                                     (entry.openElsewhere && entry.position == position_));
+            list.push_back({{"position", entry.position},
+                            {"type", entry.type},
+                            {"serial", shown ? selection_.serial : entry.serial},
+                            {"shown", shown},
+                            {"busy", entry.openElsewhere && !shown}});
+        }
+    } catch (const std::exception&) {
+        // No camera can be counted: an empty list.
+    }
+    return list;
+}
+
+std::optional<Refusal> ViewSession::Set(const std::string& name, const std::string& value) {
+    const ViewControl *control = FindViewControl(name);
+    if (control == nullptr) return Invalid("no such control");
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!camera_) return Unplugged();
+    std::string problem = CheckValue(*control, value, ControlOptions(*control, *camera_));
+    if (!problem.empty()) return Invalid(problem);
+    bool restart = control->restartsStream && streaming_;
+    if (restart) StopLocked();
+    std::optional<Refusal> refusal;
+    try {
+        FindParameter(name).set(*camera_, value);
+    } catch (const DriverError& e) {
+        refusal = FromDriverError(e);
+    } catch (const std::exception& e) {
+        refusal = Invalid(e.what());
+    }
+    if (restart) {
+        try {
+            StartLocked();
+        } catch (const DriverError& e) {
+            if (!refusal) refusal = FromDriverError(e);
+        } catch (const std::exception& e) {
+            if (!refusal) refusal = Invalid(e.what());
+        }
+    }
+    return refusal;
+}
+
+std::optional<Refusal> ViewSession::Start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wantStreaming_ = true;
+    if (!camera_) return Unplugged();
+    try {
+        StartLocked();
+    } catch (const DriverError& e) {
+        return FromDriverError(e);
+    } catch (const std::exception& e) {
+        return Invalid(e.what());
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> ViewSession::Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wantStreaming_ = false;
+    StopLocked();
+    return std::nullopt;
+}
+
+std::optional<Refusal> ViewSession::Trigger() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!camera_) return Unplugged();
+    StatusCode rc = KXTriggerShot(camera_->handle());
+    if (rc != STATUS_OK) return FromStatus("KXTriggerShot", rc);
+    return std::nullopt;
+}
+
+std::optional<Refusal> ViewSession::SelectCamera(int32_t position) {
+    int32_t total = 0;
+    if (KXGetDeviceTotal(&total) != STATUS_OK || position < 1 || position > total)
+        return Invalid("no camera at that position");
+    std::lock_guard<std::mutex> lock(mutex_);
+    CameraSelection requested;
+    requested.index = position;
+    CameraSelection previous = selection_;
+    int32_t previousPosition = position_, previousSimId = simId_;
+    StopLocked();
+    camera_.reset();
+    CameraSelection next = Resolve(requested);
+    std::unique_ptr<Camera> opened;
+    try {
+        opened = std::make_unique<Camera>(next);
+    } catch (const DriverError& e) {
+        // Back to the camera shown before, if it is still there.
+        selection_ = previous;
+        position_ = previousPosition;
+        simId_ = previousSimId;
+        try {
+            camera_ = std::make_unique<Camera>(selection_);
+            OpenLocked();
+            if (wantStreaming_) StartLocked();
+        } catch (const std::exception&) {
+            LoseCameraLocked("could not be opened again");
+        }
+        return FromDriverError(e);
+    }
+    selection_ = next;
+    camera_ = std::move(opened);
+    OpenLocked();
+    try {
+        if (wantStreaming_) StartLocked();
+    } catch (const DriverError& e) {
+        return FromDriverError(e);
+    } catch (const std::exception& e) {
+        return Invalid(e.what());
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> ViewSession::SimUnplug() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const SimControl& sim = Sim();
+    if (!sim.available() || simId_ <= 0) return Invalid("not a simulated camera");
+    int32_t rc = sim.unplug(simId_);
+    return rc == 0 ? std::nullopt : std::optional<Refusal>(FromStatus("qmsim_unplug", rc));
+}
+
+std::optional<Refusal> ViewSession::SimReplug() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const SimControl& sim = Sim();
+    if (!sim.available() || simId_ <= 0) return Invalid("not a simulated camera");
+    int32_t rc = sim.replug(simId_);
+    return rc == 0 ? std::nullopt : std::optional<Refusal>(FromStatus("qmsim_replug", rc));
+}
+
+}  // namespace kxcam

@@ -1,0 +1,113 @@
+// view_session.h - the camera the viewer shows: opening, streaming, settings, unplug and replug.
+#ifndef KXCAM_VIEW_SESSION_H
+#define KXCAM_VIEW_SESSION_H
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "camera.h"
+#include "view/frame_exchange.h"
+
+namespace kxcam {
+
+// A refusal as the page shows it: the driver's status name and code where
+// the driver refused, and a one-line reason.
+struct Refusal {
+    std::string call;     // the driver call, or "" for a value refused before it
+    std::string status;   // e.g. "STATUS_PARAMETER_OUT_OF_BOUND", or "invalid value"
+    int32_t code = 0;     // the driver's status code, 0 when the driver was not asked
+    std::string reason;
+    nlohmann::json ToJson() const;
+};
+
+// Owns the open camera and its stream. Every method may be called from any
+// HTTP thread; driver calls are serialised by one mutex. The frame callback
+// runs on the driver's delivery thread and touches only the ring, the
+// exchange and atomic counters.
+class ViewSession {
+public:
+    explicit ViewSession(const CameraSelection& selection);
+    ~ViewSession();
+    ViewSession(const ViewSession&) = delete;
+    ViewSession& operator=(const ViewSession&) = delete;
+
+    // Everything the page shows besides frames: camera, counters, controls
+    // with their ranges and current values, offered formats, cameras.
+    nlohmann::json State();
+    // The part of State that asks the camera nothing (counters, connection),
+    // cheap enough to poll; generation changes when the controls must be
+    // read again (camera reopened or changed).
+    nlohmann::json Status();
+    nlohmann::json Cameras();
+
+    // Each returns nothing on success and the refusal otherwise.
+    std::optional<Refusal> Set(const std::string& name, const std::string& value);
+    std::optional<Refusal> Start();
+    std::optional<Refusal> Stop();
+    std::optional<Refusal> Trigger();
+    std::optional<Refusal> SelectCamera(int32_t position);
+
+    // Test hooks on the simulated camera (unplug and replug the camera shown).
+    std::optional<Refusal> SimUnplug();
+    std::optional<Refusal> SimReplug();
+
+    FrameExchange& frames() { return exchange_; }
+    // Stops the watcher and the stream, closes the camera.
+    void Shutdown();
+
+private:
+    static int32_t KX_API OnFrame(SnapInfo *info);
+    void HandleFrame(uint32_t bufferIndex);
+
+    // With mutex_ held.
+    CameraSelection Resolve(const CameraSelection& selection);
+    void OpenLocked();
+    void StartLocked();
+    void StopLocked();
+    void LoseCameraLocked(const std::string& reason);
+    void WatchLoop();
+
+    CameraSelection selection_;
+    std::mutex mutex_;                   // guards every member below up to the atomics
+    std::unique_ptr<Camera> camera_;     // null while unplugged
+    bool wantStreaming_ = true;          // what the user asked for; kept across an unplug
+    bool streaming_ = false;
+    bool opened_ = false;                // image channel open
+    std::vector<std::vector<uint8_t>> ring_;
+    std::vector<void *> ringPointers_;
+    FrameGeometry geometry_;
+    std::string lostReason_;             // why the camera is not shown, "" while it is
+    int32_t position_ = 0;               // enumeration position when chosen by it, else 0
+    int32_t simId_ = 0;                  // the simulated camera's id, 0 when unknown
+    std::string name_;                   // the camera's model name and sensor, read at open
+    std::string sensor_;
+    std::atomic<uint64_t> generation_{0};
+
+    FrameExchange exchange_;
+    // Written by the delivery thread, read by HTTP threads.
+    std::atomic<uint64_t> delivered_{0};
+    std::atomic<uint64_t> failed_{0};
+    std::atomic<int32_t> lastFailure_{STATUS_OK};
+    std::atomic<bool> lost_{false};      // a frame said the camera is gone
+
+    // Frames per second over the last second, for the page.
+    std::chrono::steady_clock::time_point rateSince_;
+    uint64_t rateFrames_ = 0;
+    double rate_ = 0;
+
+    std::atomic<bool> stop_{false};
+    std::thread watcher_;
+};
+
+}  // namespace kxcam
+
+#endif
