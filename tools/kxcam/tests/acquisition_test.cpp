@@ -13,16 +13,12 @@
 #include "qmsim/control.hpp"
 #include "status.h"
 
+#include "expect.h"
+
 namespace {
 
-int failures = 0;
-
-void Expect(bool ok, const std::string& what) {
-    if (!ok) {
-        ++failures;
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    }
-}
+using kxcam_test::Expect;
+using kxcam_test::Failures;
 
 struct CountingSink : kxcam::FrameSink {
     std::vector<uint64_t> sequences;
@@ -88,6 +84,6 @@ int main() {
         std::fprintf(stderr, "FAILED: %s\n", e.what());
         return 1;
     }
-    if (failures == 0) std::printf("all acquisition counter cases passed\n");
-    return failures == 0 ? 0 : 1;
+    if (Failures() == 0) std::printf("all acquisition counter cases passed\n");
+    return Failures() == 0 ? 0 : 1;
 }

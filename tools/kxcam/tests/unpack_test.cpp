@@ -11,16 +11,12 @@
 #include "image.h"
 #include "pixel_format.h"
 
+#include "expect.h"
+
 namespace {
 
-int failures = 0;
-
-void Expect(bool ok, const std::string& what) {
-    if (!ok) {
-        ++failures;
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    }
-}
+using kxcam_test::Expect;
+using kxcam_test::Failures;
 
 struct UnpackCase {
     const char *name;
@@ -94,6 +90,6 @@ int main() {
     TestUnpack();
     TestDecodeFrame();
     TestFormatTable();
-    std::printf("%s: %d failure(s)\n", failures == 0 ? "ok" : "FAILED", failures);
-    return failures == 0 ? 0 : 1;
+    std::printf("%s: %d failure(s)\n", Failures() == 0 ? "ok" : "FAILED", Failures());
+    return Failures() == 0 ? 0 : 1;
 }

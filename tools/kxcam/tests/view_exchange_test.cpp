@@ -16,16 +16,12 @@
 #include "view/view_controls.h"
 #include "view/view_security.h"
 
+#include "expect.h"
+
 namespace {
 
-int failures = 0;
-
-void Expect(bool ok, const std::string& what) {
-    if (!ok) {
-        ++failures;
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    }
-}
+using kxcam_test::Expect;
+using kxcam_test::Failures;
 
 // Frames whose every byte is the frame's number (mod 256), so a torn frame
 // (parts of two frames) shows.
@@ -212,8 +208,8 @@ int main() {
     RacingReadersSeeWholeFrames();
     RequestChecks();
     ValueForms();
-    if (failures != 0) {
-        std::fprintf(stderr, "%d failures\n", failures);
+    if (Failures() != 0) {
+        std::fprintf(stderr, "%d failures\n", Failures());
         return 1;
     }
     std::printf("view exchange and checks: all passed\n");
