@@ -3,21 +3,25 @@
 import { join } from 'node:path';
 import { startViewer, launchBrowser, until, root } from './harness.mjs';
 
+// The whole test scene at the 640 x 480 entry of each camera's resolution table.
 const shots = [
-  { file: 'viewer.png', camera: null, window: '0,0,640,480' },
-  { file: 'viewer-colour.png', camera: 2, window: '0,0,640,480' },
+  { file: 'viewer.png', camera: null, exposure: '75' },
+  { file: 'viewer-colour.png', camera: 2, exposure: '45' },
 ];
 const browser = await launchBrowser();
 for (const shot of shots) {
   const viewer = await startViewer({
-    cameras: { cameras: [{ model: 'mono', registers: { '0x218': 640, '0x21C': 480 } },
-      { model: 'color', registers: { '0x218': 640, '0x21C': 480 } }] },
+    cameras: { cameras: [{ model: 'mono' }, { model: 'color' }] },
     args: shot.camera ? ['--camera', String(shot.camera)] : [],
   });
   const page = await browser.newPage({ viewport: { width: 1280, height: 760 } });
   await page.goto(viewer.url);
   await until(async () => Number(await page.evaluate(() => document.getElementById('frame').dataset.sequence)) > 5, 'frames');
-  await page.fill('#input-exposure', '20.5');
+  const resolution = page.locator('#input-resolution');
+  const entry = await resolution.locator('option', { hasText: '640x480' }).getAttribute('value');
+  await resolution.selectOption(entry);
+  await until(async () => (await page.locator('#message').textContent()).includes('done'), 'the resolution');
+  await page.fill('#input-exposure', shot.exposure);
   await page.press('#input-exposure', 'Tab');
   await until(async () => (await page.locator('#message').textContent()).includes('done'), 'the setting');
   await page.waitForTimeout(1200);
