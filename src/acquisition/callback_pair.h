@@ -27,8 +27,8 @@
 // (streaming.cpp). A writer that reads the ticket count after its Store
 // knows that every delivery that takes a ticket later loads the new pair.
 //
-// Cost for a reader: three plain loads and a compare beyond the pair on
-// x86, no read-modify-write. A reader waits only while a writer is between
+// Cost for a reader: two loads of the counter and a compare beyond the
+// pair's two loads, all plain moves on x86; no read-modify-write, no fence. A reader waits only while a writer is between
 // its first and last store: a few instructions of the driver's own, never
 // application code.
 #ifndef KXCAMDR_ACQUISITION_CALLBACK_PAIR_H
