@@ -320,11 +320,11 @@ KX_EXPORT StatusCode KX_API KXCheckDevice(int32_t unused1, int32_t unused2, int3
 /**
  * @brief Opens the image channel; callback then receives every frame with context.
  *
- * Called again, it replaces callback and context, on a running stream too:
- * it stores the new context, then the new callback, and does not wait for a
- * frame being delivered, so the old callback may still run after the call
- * has returned and may be handed the new context. Keep the old callback and
- * its context valid until KXCloseSnap has returned.
+ * Called again, it replaces callback and context together, on a running
+ * stream too: every callback is handed the context given with it, never the
+ * other's. It does not wait for a frame being delivered, so the old callback
+ * may still run, with its own context, after the call has returned. Keep the
+ * old callback and its context valid until KXCloseSnap has returned.
  * @param handle An open camera.
  * @param callback Called for every frame on the delivery thread; not null.
  * @param context Handed to callback in SnapInfo::context; not read by the driver.

@@ -33,20 +33,27 @@
 // library's delivery thread, one frame at a time per camera, and takes no
 // lock. What the two sides share, and how they stay consistent:
 //
-//  - snapCallback / snapContext: OpenSnap stores the context before the
-//    callback; OnUsbFrame reads the callback once per frame, then the
-//    context. CloseSnap clears the callback at once but the context only
-//    once no delivery that may have read the old callback is left.
+//  - snapCallback holds the application's callback and its context as one
+//    pair (CallbackPair, a seqlock): OpenSnap, a failed OpenSnap putting
+//    back the pair it replaced, and CloseSnap (null and null) each store
+//    both at once, under `lock`; OnUsbFrame loads the pair once per frame.
+//    A delivery therefore hands every callback the context given with it,
+//    also while KXOpenSnap replaces both on a running stream: an old
+//    callback that still runs after the replacement gets its own context.
+//    What a delivery loaded is its own copy, so CloseSnap may clear both at
+//    once; it waits for the deliveries in flight only so that no callback
+//    runs after it returned.
 //  - Deliveries are numbered: OnUsbFrame takes a ticket (deliveryTickets,
 //    its one read-modify-write, seq_cst) before it reads anything; it stores
 //    the ticket in copiesDone once it is past the ring (copied or not) and in
 //    deliveriesDone after its last touch of the device. Deliveries of one
 //    camera never overlap, so these are plain release stores, and
 //    "done >= ticket" means every delivery that took a ticket up to then has
-//    got that far. A writer stores first (null in snapCallback or ringSlots,
-//    seq_cst) and reads deliveryTickets after (seq_cst): a delivery either
-//    took its ticket before that read, and is waited for, or reads the
-//    field after the store.
+//    got that far. A writer stores first (a pair in snapCallback, whose
+//    last store is seq_cst, or null in ringSlots, seq_cst) and reads
+//    deliveryTickets after (seq_cst): a delivery either took its ticket
+//    before that read, and is waited for, or reads the field after the
+//    store.
 //  - The ring: withdrawing it stores null in ringSlots and waits until
 //    copiesDone reaches the ticket count; only then is ringBuffers rebuilt
 //    and published again with release. That span runs no application code
@@ -171,11 +178,11 @@ StatusCode CCameraDevice::OpenSnap(SnapCallback callback, void* context) {
     {
         ScopedLock guard(lock);
         if (callback == nullptr) return STATUS_PARAMETER_INVALID;
-        const SnapCallback oldCallback = snapCallback.load(std::memory_order_relaxed);
-        void* const oldContext = snapContext.load(std::memory_order_relaxed);
-        // Context first: a frame that sees the new callback also sees its context.
-        snapContext.store(context, std::memory_order_release);
-        snapCallback.store(callback, std::memory_order_seq_cst);
+        const SnapCallback oldCallback = snapCallback.Callback();
+        void* const oldContext = snapCallback.Context();
+        // Both at once: a delivery under way that loaded the old pair hands
+        // the old callback its own context.
+        snapCallback.Store(callback, context);
         rc = QmOpenImageChannel(usbHandle, this, &CCameraDevice::OnUsbFrame);
         if (rc == STATUS_OK) {
             snapOpened.store(1, std::memory_order_release);
@@ -183,8 +190,7 @@ StatusCode CCameraDevice::OpenSnap(SnapCallback callback, void* context) {
         }
         // A failed open keeps nothing of the application's: the callback and
         // context it replaced come back.
-        snapCallback.store(oldCallback, std::memory_order_seq_cst);
-        snapContext.store(oldContext, std::memory_order_release);
+        snapCallback.Store(oldCallback, oldContext);
         if (snapOpened.load(std::memory_order_relaxed) == 0) return rc;  // no delivery can have seen them
         ticket = deliveryTickets.load(std::memory_order_seq_cst);
     }
@@ -256,7 +262,7 @@ StatusCode CCameraDevice::CloseSnap() {
     {
         ScopedLock guard(lock);
         snapOpened.store(0, std::memory_order_release);
-        snapCallback.store(nullptr, std::memory_order_seq_cst);
+        snapCallback.Store(nullptr, nullptr);
         WithdrawRing();
         rc = QmCloseImageChannel(usbHandle);
         ticket = deliveryTickets.load(std::memory_order_seq_cst);
@@ -264,11 +270,6 @@ StatusCode CCameraDevice::CloseSnap() {
     // Outside the lock: the delivery waited for may be inside the
     // application's callback, calling an operation that takes it.
     WaitForDeliveriesBefore(ticket);
-    // The context goes only now: a delivery that read the callback before it
-    // was cleared reads the context after, and must not find it null. A
-    // KXOpenSnap that came in meanwhile keeps its own.
-    ScopedLock guard(lock);
-    if (snapCallback.load(std::memory_order_relaxed) == nullptr) snapContext.store(nullptr, std::memory_order_relaxed);
     return rc;
 }
 
@@ -278,13 +279,15 @@ void KX_API CCameraDevice::OnUsbFrame(UsbFrameRecord* record) {
     device.deliveryThread.store(CurrentThreadTag(), std::memory_order_relaxed);
 
     int32_t status = record->status;
-    SnapCallback callback = device.snapCallback.load(std::memory_order_seq_cst);
+    SnapCallback callback = nullptr;
+    void* context = nullptr;
+    device.snapCallback.Load(&callback, &context);  // one KXOpenSnap's pair
     bool deliver = false;
     SnapInfo info;
     if (callback != nullptr) {
         info.handle = &device;
         info.cameraIndex = device.cameraIndex;
-        info.context = device.snapContext.load(std::memory_order_acquire);
+        info.context = context;
 
         void* const* slots = device.ringSlots.load(std::memory_order_seq_cst);
         // No ring (none built, withdrawn, or being rebuilt), or a snapshot

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "acquisition/callback_pair.h"
 #include "command/image_info_table.h"
 #include "kxcamdr.h"
 #include "platform/sync.h"
@@ -181,8 +182,7 @@ public:
 
     int8_t snapModeCount = -1;      // entries in snapModeTable, once loaded
     int8_t resolutionCount = -1;    // entries in resolutionTable, once loaded
-    std::atomic<SnapCallback> snapCallback{nullptr};  // shared; null while the channel is closed
-    std::atomic<void*> snapContext{nullptr};          // shared
+    CallbackPair snapCallback;                        // shared; callback and context, null while the channel is closed
     std::atomic<uint8_t> snapOpened{0};               // written under lock, read anywhere
     std::atomic<uint8_t> snapStarted{0};              // written under lock, read anywhere
     UsbDeviceHandle usbHandle;

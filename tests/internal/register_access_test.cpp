@@ -145,7 +145,8 @@ TEST_F(DeviceTest, ConstructionOfACameraWithoutAnyRegisterSucceeds) {
     EXPECT_EQ(usb, dev.usbHandle);
     EXPECT_EQ(-1, dev.snapModeCount);
     EXPECT_EQ(-1, dev.resolutionCount);
-    EXPECT_EQ(nullptr, dev.snapCallback.load());
+    EXPECT_EQ(nullptr, dev.snapCallback.Callback());
+    EXPECT_EQ(nullptr, dev.snapCallback.Context());
     EXPECT_EQ(0, dev.snapOpened.load());
     EXPECT_EQ(0, dev.snapStarted.load());
     EXPECT_EQ(60000, dev.exposureValue);

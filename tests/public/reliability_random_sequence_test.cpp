@@ -20,7 +20,10 @@
 //  - a snapshot that answers STATUS_OK got a frame into every buffer;
 //  - every status (exports, the last-frame query) is one of the table;
 //  - no callback after KXCloseSnap or EndKXDevice returned, never a null
-//    context, and no bufferIndex beyond the ring once KXStartSnap returned.
+//    context, and no bufferIndex beyond the ring once KXStartSnap returned;
+//  - every callback is handed the context given with it: KXOpenSnap gives
+//    one of two callbacks in turn, each session tagged with its own, so an
+//    old callback handed a replacement's context shows.
 //
 // Short form in the test command (kShortSequences). Long form, with
 // KXCAMDR_RANDOM_SEED (default 1) as the first seed if wanted:
@@ -77,6 +80,7 @@ struct Sequence;
 // ended it has returned.
 struct Session {
     Sequence* sequence = nullptr;
+    int callback = 0;  // which of the two callbacks (kCallbacks) it was given with
     std::atomic<bool> closed{false};
 };
 
@@ -98,6 +102,7 @@ struct Sequence {
         std::lock_guard<std::mutex> guard(mutex);
         sessions.push_back(std::make_unique<Session>());
         sessions.back()->sequence = this;
+        sessions.back()->callback = static_cast<int>(sessions.size() % 2);  // the two callbacks in turn
         return sessions.back().get();
     }
     void CloseSessions() {
@@ -145,7 +150,8 @@ struct Sequence {
     std::atomic<bool> queryInside{false};
 };
 
-int32_t KX_API OnFrame(SnapInfo* info) {
+// The body of both callbacks; self says which one runs.
+int32_t OnFrame(int self, SnapInfo* info) {
     auto* session = static_cast<Session*>(info->context);
     if (session == nullptr) {
         ADD_FAILURE() << "a callback without its context";
@@ -153,6 +159,7 @@ int32_t KX_API OnFrame(SnapInfo* info) {
     }
     Sequence& q = *session->sequence;
     q.callbacks.fetch_add(1);
+    if (session->callback != self) q.Violation("a callback handed the context given with the other callback");
     if (session->closed.load()) q.Violation("a callback after KXCloseSnap or EndKXDevice returned");
     if (!q.starting.load()) {
         GuardedBuffers* ring = q.ring.load();
@@ -179,6 +186,13 @@ int32_t KX_API OnFrame(SnapInfo* info) {
     }
     return 0;
 }
+
+template <int Self>
+int32_t KX_API OnFrameOf(SnapInfo* info) {
+    return OnFrame(Self, info);
+}
+
+const SnapCallback kCallbacks[2] = {&OnFrameOf<0>, &OnFrameOf<1>};
 
 // The application's side of one sequence, on the test's thread.
 class Runner {
@@ -266,7 +280,8 @@ private:
 
     void OpenSnap() {
         q_.step = "KXOpenSnap";
-        const StatusCode rc = KXOpenSnap(q_.handle, &OnFrame, q_.NewSession());
+        Session* session = q_.NewSession();
+        const StatusCode rc = KXOpenSnap(q_.handle, kCallbacks[session->callback], session);
         q_.Status("KXOpenSnap", rc);
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,6 +348,61 @@ TEST_F(StreamingTest, OpenSnapWithoutCallbackKeepsTheOpenChannel) {
     EXPECT_EQ(1u, first.Count());
     ASSERT_EQ(1u, second.Count());
     EXPECT_EQ(1u, second.Records()[0].bufferIndex);
+}
+
+// --- Replacing the callback while frames stream -----------------------------------
+
+// An application with two callbacks, each of which takes a context of its
+// own type: handed the other's context, it would read it as the wrong type.
+// Here both contexts are the same struct, tagged with the callback they were
+// given with, so that a mix shows instead of crashing.
+struct Tally {
+    std::atomic<int> calls[2] = {{0}, {0}};
+    std::atomic<int> mixed{0};
+};
+
+struct TaggedContext {
+    int owner;  // which callback this context belongs to
+    Tally* tally;
+
+    template <int Self>
+    static int32_t KX_API Callback(SnapInfo* info) {
+        auto* context = static_cast<TaggedContext*>(info->context);
+        if (context->owner != Self) context->tally->mixed.fetch_add(1);
+        context->tally->calls[Self].fetch_add(1);
+        return 0;
+    }
+};
+
+// KXOpenSnap replaces callback and context back and forth while frames
+// arrive as fast as the machine allows: every delivery, also one of the old
+// callback still under way as the replacement returns, hands a callback the
+// context given with it.
+TEST_F(StreamingTest, ReplacedCallbackIsHandedOnlyItsOwnContext) {
+    FreeRun(0);
+    Buffers ring(4, frameSize);
+    Tally tally;
+    TaggedContext contexts[2] = {{0, &tally}, {1, &tally}};
+    const SnapCallback callbacks[2] = {&TaggedContext::Callback<0>, &TaggedContext::Callback<1>};
+    ASSERT_EQ(STATUS_OK, KXOpenSnap(handle, callbacks[0], &contexts[0]));
+    ASSERT_EQ(STATUS_OK, KXStartSnap(handle, ring.Array(), ring.Count()));
+    ASSERT_TRUE(Eventually([&] { return tally.calls[0].load() > 0; }));
+
+    // Until the first mix, or for a second and a half.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    long replacements = 0;
+    while (tally.mixed.load() == 0 && std::chrono::steady_clock::now() < until) {
+        for (int k = 0; k < 64; ++k) {
+            const int next = static_cast<int>(++replacements & 1);
+            ASSERT_EQ(STATUS_OK, KXOpenSnap(handle, callbacks[next], &contexts[next]));
+        }
+    }
+    ASSERT_EQ(STATUS_OK, KXStopSnap(handle));
+    ASSERT_EQ(STATUS_OK, KXCloseSnap(handle));  // the contexts stay valid until it returned
+    EXPECT_EQ(0, tally.mixed.load()) << "callbacks handed the other callback's context, in " << replacements
+                                     << " replacements";
+    EXPECT_GT(tally.calls[0].load(), 0);
+    EXPECT_GT(tally.calls[1].load(), 0) << "frames reached both callbacks";
 }
 
 // --- Closing while frames stream ---------------------------------------------------
