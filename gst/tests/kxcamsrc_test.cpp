@@ -5,6 +5,7 @@
 // the plugin found through GST_PLUGIN_PATH as users find it.
 #include <gst/app/gstappsink.h>
 #include <gst/check/gstcheck.h>
+#include <gst/video/video.h>
 
 #include <dirent.h>
 
@@ -153,6 +154,20 @@ uint16_t RawSample(const std::vector<uint8_t>& raw, size_t i, const FormatCase& 
     return static_cast<uint16_t>(i % 2 == 0 ? (p[0] << 4) | (p[1] & 15) : (p[2] << 4) | (p[1] >> 4));
 }
 
+// The row stride downstream reads frames of these caps with, found without
+// the element's code: GstVideoInfo for video/x-raw; for video/x-bayer,
+// bayer2rgb's rule (the width rounded up to 4, times the sample bytes).
+size_t ExpectedStride(const FormatCase& f, uint32_t width, uint32_t height) {
+    if (std::strncmp(f.caps, "video/x-bayer", 13) == 0) return (width + 3) / 4 * 4 * f.outBytes;
+    const std::string text = std::string(f.caps) + ",width=" + std::to_string(width) +
+                             ",height=" + std::to_string(height) + ",framerate=0/1";
+    GstCaps *caps = gst_caps_from_string(text.c_str());
+    GstVideoInfo info;
+    fail_unless(caps != nullptr && gst_video_info_from_caps(&info, caps), "%s", text.c_str());
+    gst_caps_unref(caps);
+    return static_cast<size_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0));
+}
+
 GST_START_TEST(caps_per_pixel_format) {
     for (const FormatCase& f : kFormats) {
         ResetCameras();
@@ -178,7 +193,7 @@ GST_START_TEST(caps_per_pixel_format) {
         fail_unless(qmsim_get_register_u32(cam, 0x29C) == f.pfnc, "%s: camera format 0x%x", f.caps,
                     qmsim_get_register_u32(cam, 0x29C));
         std::vector<uint8_t> out = SampleBytes(sample);
-        const size_t stride = (width * f.outBytes + 3) / 4 * 4;
+        const size_t stride = ExpectedStride(f, width, height);
         fail_unless(out.size() == stride * height, "%s: %zu bytes", f.caps, out.size());
         for (uint32_t y = 0; y < height; ++y) {
             for (uint32_t x = 0; x < width; ++x) {
@@ -249,6 +264,59 @@ GST_START_TEST(camera_without_format_or_window_commands) {
         qmsim_trace_fields(i, op, sizeof op, nullptr, &address, nullptr, nullptr);
         fail_unless(!(std::string(op) == "write" && (address == 0x29C || (address >= 0x210 && address <= 0x21C))),
                     "wrote register 0x%x", address);
+    }
+}
+GST_END_TEST;
+
+// Widths whose rows are not a multiple of 4 bytes (a camera that sets its
+// own window): each row starts on the stride downstream assumes for these
+// caps, the samples as the camera sent them, packed rows that share a byte
+// triple unpacked across the row boundary.
+GST_START_TEST(odd_widths_pad_rows) {
+    struct Case {
+        FormatCase format;
+        uint32_t width;
+    };
+    const Case cases[] = {
+        {kFormats[0], 62},   // GRAY8: 62 bytes a row, stride 64
+        {kFormats[5], 61},   // Mono16: 122 bytes a row, stride 124
+        {kFormats[4], 61},   // Mono12Packed: odd width, rows share a triple
+        {kFormats[6], 62},   // rggb: stride 64
+        {kFormats[11], 62},  // rggb16le: 124 bytes a row, but bayer2rgb reads 64 samples a row
+    };
+    for (const Case& c : cases) {
+        const FormatCase& f = c.format;
+        const uint32_t height = 5;
+        const std::string config = std::string("{\"cameras\": [{\"model\": \"") +
+                                   (f.camera == 1 ? "mono" : "color") +
+                                   "\", \"content\": \"ramp\", \"registers\": {\"0x218\": " + std::to_string(c.width) +
+                                   ", \"0x21C\": " + std::to_string(height) + ", \"0x29C\": " + std::to_string(f.pfnc) +
+                                   "}, \"absent\": [\"0x10008\", \"0x1000C\"]}]}";
+        fail_unless(qmsim_load_config_text(config.c_str()) == 0, "%s", qmsim_last_error());
+        const int32_t cam = qmsim_camera_id(1);
+        std::vector<uint8_t> raw(qmsim_frame_size(cam));
+        fail_unless(qmsim_render_frame(cam, 3, raw.data(), static_cast<uint32_t>(raw.size())) > 0);
+        fail_unless(qmsim_set_replay_frame(cam, raw.data(), static_cast<uint32_t>(raw.size())) == 0);
+
+        Pipeline p(std::string("kxcamsrc name=src num-buffers=1 ! ") + f.caps + " ! appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS, "%s width %u does not play", f.caps, c.width);
+        GstSample *sample = p.Pull();
+        fail_unless(sample != nullptr, "%s width %u: no frame", f.caps, c.width);
+        fail_unless(IntField(sample, "width") == static_cast<int>(c.width) && IntField(sample, "height") == 5);
+        std::vector<uint8_t> out = SampleBytes(sample);
+        const size_t stride = ExpectedStride(f, c.width, height);
+        fail_unless(out.size() == stride * height, "%s width %u: %zu bytes, not %zu rows of %zu", f.caps, c.width,
+                    out.size(), static_cast<size_t>(height), stride);
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < c.width; ++x) {
+                const size_t i = static_cast<size_t>(y) * c.width + x;
+                const uint16_t want = static_cast<uint16_t>(RawSample(raw, i, f) << f.shift);
+                const uint8_t *o = &out[y * stride + x * f.outBytes];
+                const uint16_t got = f.outBytes == 1 ? o[0] : static_cast<uint16_t>(o[0] | o[1] << 8);
+                fail_unless(got == want, "%s width %u: pixel %u,%u is %u, not %u", f.caps, c.width, x, y, got, want);
+            }
+        }
+        gst_sample_unref(sample);
     }
 }
 GST_END_TEST;
@@ -596,7 +664,7 @@ static Suite *Kxcamsrc_suite() {
     const Group groups[] = {
         {"caps",
          {TEST(caps_per_pixel_format), TEST(caps_window_limits), TEST(camera_without_format_or_window_commands),
-          TEST(refused_negotiation_names_status)}},
+          TEST(odd_widths_pad_rows), TEST(refused_negotiation_names_status)}},
         {"properties",
          {TEST(property_round_trip), TEST(properties_reach_the_camera), TEST(features_refused_at_start),
           TEST(software_trigger_signal)}},
