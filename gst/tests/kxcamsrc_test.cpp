@@ -490,6 +490,57 @@ GST_START_TEST(num_buffers_then_eos) {
 }
 GST_END_TEST;
 
+// PLAYING -> PAUSED -> PLAYING: a live source stops delivering while paused
+// and streams again when played, offsets and running-time stamps going on
+// from where they were (no frame from before the pause comes after it).
+GST_START_TEST(pause_and_play_again) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    guint64 lastOffset = 0;
+    GstClockTime lastPts = 0;
+    bool first = true;
+    for (int round = 0; round < 3; ++round) {
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS, "round %d", round);
+        for (int i = 0; i < 3; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr, "round %d: frame %d missing", round, i);
+            GstBuffer *b = gst_sample_get_buffer(s);
+            fail_unless(GST_BUFFER_PTS_IS_VALID(b), "round %d: frame %d has no time", round, i);
+            fail_unless(first || (GST_BUFFER_OFFSET(b) > lastOffset && GST_BUFFER_PTS(b) > lastPts),
+                        "round %d: frame %d has offset %" G_GUINT64_FORMAT " and time %" GST_TIME_FORMAT
+                        " after %" G_GUINT64_FORMAT " and %" GST_TIME_FORMAT,
+                        round, i, GST_BUFFER_OFFSET(b), GST_TIME_ARGS(GST_BUFFER_PTS(b)), lastOffset,
+                        GST_TIME_ARGS(lastPts));
+            lastOffset = GST_BUFFER_OFFSET(b);
+            lastPts = GST_BUFFER_PTS(b);
+            first = false;
+            gst_sample_unref(s);
+        }
+        GstStateChangeReturn r = gst_element_set_state(p.pipeline, GST_STATE_PAUSED);
+        if (r == GST_STATE_CHANGE_ASYNC) r = gst_element_get_state(p.pipeline, nullptr, nullptr, kWait);
+        fail_unless(r == GST_STATE_CHANGE_SUCCESS || r == GST_STATE_CHANGE_NO_PREROLL, "round %d: pause %d", round,
+                    r);
+        // Whatever was on its way before the pause; then nothing while paused.
+        while (GstSample *s = gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 10)) {
+            GstBuffer *b = gst_sample_get_buffer(s);
+            lastOffset = GST_BUFFER_OFFSET(b);
+            lastPts = GST_BUFFER_PTS(b);
+            gst_sample_unref(s);
+        }
+        // A frame pushed while paused would be held as the sink's preroll,
+        // not pulled: the source's own count tells.
+        guint64 before = 0, after = 0;
+        g_object_get(p.src, "delivered", &before, nullptr);
+        fail_unless(gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 4) == nullptr, "a frame while paused");
+        g_object_get(p.src, "delivered", &after, nullptr);
+        fail_unless(after == before, "round %d: %" G_GUINT64_FORMAT " frames pushed while paused", round,
+                    after - before);
+    }
+    GstMessage *error = gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR);
+    fail_unless(error == nullptr);
+}
+GST_END_TEST;
+
 GST_START_TEST(failed_frame_warns_and_goes_on) {
     ResetCameras();
     const int32_t cam = qmsim_camera_id(1);
@@ -669,7 +720,8 @@ static Suite *Kxcamsrc_suite() {
          {TEST(property_round_trip), TEST(properties_reach_the_camera), TEST(features_refused_at_start),
           TEST(software_trigger_signal)}},
         {"frames",
-         {TEST(num_buffers_then_eos), TEST(failed_frame_warns_and_goes_on), TEST(unplug_posts_error_and_stops)}},
+         {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(failed_frame_warns_and_goes_on),
+          TEST(unplug_posts_error_and_stops)}},
         {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused)}},
         {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten)}},
     };
