@@ -422,6 +422,55 @@ GST_END_TEST;
 
 // features at start: an unknown name or a refused value stops the start
 // with a message naming it.
+// Features that would change the frame's layout while the camera streams
+// (format, window, resolution: the caps, the driver's ring and the pooled
+// buffers are made for the layout negotiated) are refused by the driver as
+// in work: a warning naming that, the pairs before them still applied, the
+// camera streaming what was negotiated and every frame whole.
+GST_START_TEST(layout_features_refused_while_streaming) {
+    struct Case {
+        const char *features;
+        uint32_t aec1;  // what aec1 (0x470) must read after, 0: not set
+    };
+    const Case cases[] = {
+        {"pixel-format=Mono16", 0},
+        {"window=0,0,32,8", 0},
+        {"resolution=1", 0},
+        {"aec1=50 pixel-format=Mono12Packed", 50},
+    };
+    for (const Case& c : cases) {
+        ResetCameras();
+        const int32_t cam = qmsim_camera_id(1);
+        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY8,width=64,height=8 "
+                   "! appsink name=sink sync=false max-buffers=2 drop=true");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS, "%s", c.features);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "%s", c.features);
+        gst_sample_unref(s);
+        g_object_set(p.src, "features", c.features, nullptr);
+        const std::string warning = p.WaitText(GST_MESSAGE_WARNING);
+        fail_unless(Contains(warning, "STATUS_IN_WORK"), "%s: warning \"%s\"", c.features, warning.c_str());
+        fail_unless(qmsim_get_register_u32(cam, 0x29C) == 0x01080001 && qmsim_get_register_u32(cam, 0x218) == 64 &&
+                        qmsim_get_register_u32(cam, 0x21C) == 8,
+                    "%s: the camera streams 0x%x %ux%u", c.features, qmsim_get_register_u32(cam, 0x29C),
+                    qmsim_get_register_u32(cam, 0x218), qmsim_get_register_u32(cam, 0x21C));
+        if (c.aec1 != 0) fail_unless(qmsim_get_register_u32(cam, 0x470) == c.aec1, "%s: aec1", c.features);
+        std::vector<uint8_t> want(64 * 8);
+        for (int i = 0; i < 4; ++i) {
+            s = p.Pull();
+            fail_unless(s != nullptr, "%s: the stream stopped", c.features);
+            std::vector<uint8_t> bytes = SampleBytes(s);
+            const uint64_t seq = qmsim_frame_sequence(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            qmsim_render_frame(cam, seq, want.data(), static_cast<uint32_t>(want.size()));
+            fail_unless(bytes == want, "%s: frame %llu is not whole", c.features, static_cast<unsigned long long>(seq));
+            gst_sample_unref(s);
+        }
+        GstMessage *error = gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR);
+        fail_unless(error == nullptr, "%s: an error", c.features);
+    }
+}
+GST_END_TEST;
+
 GST_START_TEST(features_refused_at_start) {
     struct Case {
         const char *features;
@@ -717,7 +766,8 @@ static Suite *Kxcamsrc_suite() {
          {TEST(caps_per_pixel_format), TEST(caps_window_limits), TEST(camera_without_format_or_window_commands),
           TEST(odd_widths_pad_rows), TEST(refused_negotiation_names_status)}},
         {"properties",
-         {TEST(property_round_trip), TEST(properties_reach_the_camera), TEST(features_refused_at_start),
+         {TEST(property_round_trip), TEST(properties_reach_the_camera), TEST(layout_features_refused_while_streaming),
+          TEST(features_refused_at_start),
           TEST(software_trigger_signal)}},
         {"frames",
          {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(failed_frame_warns_and_goes_on),
