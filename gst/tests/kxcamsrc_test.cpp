@@ -590,6 +590,41 @@ GST_START_TEST(pause_and_play_again) {
 }
 GST_END_TEST;
 
+// A sink that syncs on the clock asks upstream how long a frame may wait
+// (its processing deadline on top of the source's latency): the answer lets
+// it, so the pipeline plays without a warning and frames come in time.
+GST_START_TEST(latency_fits_a_synced_sink) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src ! video/x-raw,width=64,height=8 ! appsink name=sink sync=true");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    for (int i = 0; i < 5; ++i) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "frame %d missing", i);
+        gst_sample_unref(s);
+    }
+    GstQuery *query = gst_query_new_latency();
+    fail_unless(gst_element_query(p.src, query));
+    gboolean live = FALSE;
+    GstClockTime min = 0, max = 0;
+    gst_query_parse_latency(query, &live, &min, &max);
+    gst_query_unref(query);
+    fail_unless(live, "not live");
+    GstClockTime deadline = 0;
+    g_object_get(p.sink, "processing-deadline", &deadline, nullptr);
+    fail_unless(max == GST_CLOCK_TIME_NONE || max >= min + deadline,
+                "latency %" GST_TIME_FORMAT " to %" GST_TIME_FORMAT " leaves no room for %" GST_TIME_FORMAT,
+                GST_TIME_ARGS(min), GST_TIME_ARGS(max), GST_TIME_ARGS(deadline));
+    // The sink warns when it takes the latency, before the frames above.
+    GstMessage *warning = gst_bus_pop_filtered(p.bus, GST_MESSAGE_WARNING);
+    if (warning != nullptr) {
+        GError *error = nullptr;
+        gchar *debug = nullptr;
+        gst_message_parse_warning(warning, &error, &debug);
+        fail("warning \"%s\" (%s)", error ? error->message : "", debug ? debug : "");
+    }
+}
+GST_END_TEST;
+
 GST_START_TEST(failed_frame_warns_and_goes_on) {
     ResetCameras();
     const int32_t cam = qmsim_camera_id(1);
@@ -770,7 +805,8 @@ static Suite *Kxcamsrc_suite() {
           TEST(features_refused_at_start),
           TEST(software_trigger_signal)}},
         {"frames",
-         {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(failed_frame_warns_and_goes_on),
+         {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(latency_fits_a_synced_sink),
+          TEST(failed_frame_warns_and_goes_on),
           TEST(unplug_posts_error_and_stops)}},
         {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused)}},
         {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten)}},
