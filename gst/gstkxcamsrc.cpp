@@ -250,7 +250,9 @@ gboolean kxcamsrc_start(GstBaseSrc *base) {
             s->camera.reset();
             s->haveOffer = false;
         }
+        // Offsets and statistics count this run, each from 0.
         s->delivered = 0;
+        s->pool.ResetCounts();
     }
     POST_MESSAGE(self, m);
     return m.set ? FALSE : TRUE;

@@ -625,6 +625,58 @@ GST_START_TEST(latency_fits_a_synced_sink) {
 }
 GST_END_TEST;
 
+// Offsets and the statistics belong to a run from start to stop: a new
+// caps (a window changed downstream) goes on counting, a restart from NULL
+// counts from 0 for all of them alike.
+GST_START_TEST(counts_run_from_start_to_stop) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    Pipeline p("kxcamsrc name=src ! capsfilter name=window caps=video/x-raw,width=64,height=8 "
+               "! appsink name=sink sync=false");
+    // The offset of the next frame that has the width, and the statistics.
+    auto next = [&p](int width) {
+        for (int i = 0; i < 50; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr, "no frame %d wide", width);
+            const guint64 offset = GST_BUFFER_OFFSET(gst_sample_get_buffer(s));
+            const int w = IntField(s, "width");
+            gst_sample_unref(s);
+            if (w == width) return offset;
+        }
+        fail("no frame %d wide", width);
+        return guint64{0};
+    };
+    auto stat = [&p](const char *name) {
+        guint64 v = 0;
+        g_object_get(p.src, name, &v, nullptr);
+        return v;
+    };
+
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    next(64);
+    fail_unless(qmsim_fail_next(cam, STATUS_HW_IO_TIMEOUT) == 0);
+    fail_unless(!p.WaitText(GST_MESSAGE_WARNING).empty());
+    const guint64 before = next(64);
+    fail_unless(stat("failed") == 1);
+    GstElement *window = gst_bin_get_by_name(GST_BIN(p.pipeline), "window");
+    GstCaps *caps = gst_caps_from_string("video/x-raw,width=32,height=8");
+    g_object_set(window, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_object_unref(window);
+    const guint64 after = next(32);
+    fail_unless(after > before, "offset %" G_GUINT64_FORMAT " after the new caps, %" G_GUINT64_FORMAT " before",
+                after, before);
+
+    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_SUCCESS);
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    const guint64 first = next(32);
+    fail_unless(first == 0, "the new run starts at offset %" G_GUINT64_FORMAT, first);
+    fail_unless(stat("failed") == 0 && stat("dropped") == 0,
+                "a new run starts with %" G_GUINT64_FORMAT " failed, %" G_GUINT64_FORMAT " dropped", stat("failed"),
+                stat("dropped"));
+}
+GST_END_TEST;
+
 GST_START_TEST(failed_frame_warns_and_goes_on) {
     ResetCameras();
     const int32_t cam = qmsim_camera_id(1);
@@ -805,7 +857,7 @@ static Suite *Kxcamsrc_suite() {
           TEST(features_refused_at_start),
           TEST(software_trigger_signal)}},
         {"frames",
-         {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(latency_fits_a_synced_sink),
+         {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(latency_fits_a_synced_sink), TEST(counts_run_from_start_to_stop),
           TEST(failed_frame_warns_and_goes_on),
           TEST(unplug_posts_error_and_stops)}},
         {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused)}},
