@@ -139,8 +139,8 @@ const CapsFormat *FindCapsFormat(const GstStructure *structure) {
 
 uint32_t OutputStride(const CapsFormat& format, uint32_t width) {
     // Raw video rounds the row's bytes up to 4 (GstVideoInfo); bayer2rgb
-    // rounds the row's samples up to 4, so a 16-bit Bayer row of a width
-    // that is not a multiple of 4 gets four bytes more than raw video would.
+    // rounds the row's samples up to 4, so a 16-bit Bayer row whose width is
+    // not a multiple of 4 may get four bytes more than raw video would.
     const uint64_t stride = std::strcmp(format.media, "video/x-bayer") == 0
                                 ? GST_ROUND_UP_4(static_cast<uint64_t>(width)) * format.bytesPerSample
                                 : GST_ROUND_UP_4(static_cast<uint64_t>(width) * format.bytesPerSample);
