@@ -250,7 +250,9 @@ gboolean kxcamsrc_start(GstBaseSrc *base) {
             s->camera.reset();
             s->haveOffer = false;
         }
+        // Offsets and statistics count this run, each from 0.
         s->delivered = 0;
+        s->pool.ResetCounts();
     }
     POST_MESSAGE(self, m);
     return m.set ? FALSE : TRUE;
@@ -316,6 +318,21 @@ gboolean kxcamsrc_set_caps(GstBaseSrc *base, GstCaps *caps) {
     }
     POST_MESSAGE(self, m);
     return ok;
+}
+
+// A frame is stamped when it arrives and pushed once copied out, so it is
+// there at its running time (min 0; the sink's processing deadline covers
+// the copy). How long a frame may wait downstream has no bound here: the
+// camera reports no frame rate, and a frame with no free pooled buffer is
+// dropped and counted, never held back. basesrc's own answer (max = min = 0)
+// makes every clock-synced sink warn that the pipeline cannot meet its
+// deadline.
+gboolean kxcamsrc_query(GstBaseSrc *base, GstQuery *query) {
+    if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY) {
+        gst_query_set_latency(query, TRUE, 0, GST_CLOCK_TIME_NONE);
+        return TRUE;
+    }
+    return GST_BASE_SRC_CLASS(gst_kxcamsrc_parent_class)->query(base, query);
 }
 
 gboolean kxcamsrc_unlock(GstBaseSrc *base) {
@@ -574,6 +591,7 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
     base->get_caps = kxcamsrc_get_caps;
     base->fixate = kxcamsrc_fixate;
     base->set_caps = kxcamsrc_set_caps;
+    base->query = kxcamsrc_query;
     base->unlock = kxcamsrc_unlock;
     base->unlock_stop = kxcamsrc_unlock_stop;
     push->create = kxcamsrc_create;

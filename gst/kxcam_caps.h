@@ -29,8 +29,9 @@ const CapsFormat *FindCapsFormat(const kxcam::PixelFormat *pixel);
 // The row fixed caps describe: media type, format and the pixel-format field.
 const CapsFormat *FindCapsFormat(const GstStructure *structure);
 
-// Bytes of one output row: the sample bytes of a row rounded up to 4, the
-// stride GStreamer's raw video and bayer2rgb assume.
+// Bytes of one output row, the stride downstream assumes: for raw video the
+// row's bytes rounded up to 4, for Bayer the row's samples rounded up to 4
+// (bayer2rgb's rule; the same for 8-bit samples).
 uint32_t OutputStride(const CapsFormat& format, uint32_t width);
 
 // What the camera offers now: the formats its masks offer for its colour

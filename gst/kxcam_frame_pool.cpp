@@ -64,7 +64,6 @@ bool FramePool::Configure(GstCaps *caps, const CapsFormat& format, uint32_t widt
     head_ = count_ = 0;
     pendingFailures_ = 0;
     lastFailure_ = 0;
-    sequence_ = 0;
     return true;
 }
 
@@ -210,6 +209,13 @@ void FramePool::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     head_ = count_ = 0;
     pendingFailures_ = 0;
+}
+
+void FramePool::ResetCounts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sequence_ = 0;
+    dropped_ = 0;
+    failed_ = 0;
 }
 
 uint64_t FramePool::dropped() const {

@@ -57,6 +57,9 @@ public:
     GstBuffer *Next(uint32_t *failures, int32_t *status);
     void SetFlushing(bool flushing);  // wakes Next
     void Clear();                      // drops queued frames
+    // A new run: offsets from 0, no frame dropped or failed yet. Configure
+    // keeps them, so a new caps in the middle of a run goes on counting.
+    void ResetCounts();
 
     uint64_t dropped() const;
     uint64_t failed() const;

@@ -5,6 +5,7 @@
 // the plugin found through GST_PLUGIN_PATH as users find it.
 #include <gst/app/gstappsink.h>
 #include <gst/check/gstcheck.h>
+#include <gst/video/video.h>
 
 #include <dirent.h>
 
@@ -153,6 +154,20 @@ uint16_t RawSample(const std::vector<uint8_t>& raw, size_t i, const FormatCase& 
     return static_cast<uint16_t>(i % 2 == 0 ? (p[0] << 4) | (p[1] & 15) : (p[2] << 4) | (p[1] >> 4));
 }
 
+// The row stride downstream reads frames of these caps with, found without
+// the element's code: GstVideoInfo for video/x-raw; for video/x-bayer,
+// bayer2rgb's rule (the width rounded up to 4, times the sample bytes).
+size_t ExpectedStride(const FormatCase& f, uint32_t width, uint32_t height) {
+    if (std::strncmp(f.caps, "video/x-bayer", 13) == 0) return (width + 3) / 4 * 4 * f.outBytes;
+    const std::string text = std::string(f.caps) + ",width=" + std::to_string(width) +
+                             ",height=" + std::to_string(height) + ",framerate=0/1";
+    GstCaps *caps = gst_caps_from_string(text.c_str());
+    GstVideoInfo info;
+    fail_unless(caps != nullptr && gst_video_info_from_caps(&info, caps), "%s", text.c_str());
+    gst_caps_unref(caps);
+    return static_cast<size_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0));
+}
+
 GST_START_TEST(caps_per_pixel_format) {
     for (const FormatCase& f : kFormats) {
         ResetCameras();
@@ -178,7 +193,7 @@ GST_START_TEST(caps_per_pixel_format) {
         fail_unless(qmsim_get_register_u32(cam, 0x29C) == f.pfnc, "%s: camera format 0x%x", f.caps,
                     qmsim_get_register_u32(cam, 0x29C));
         std::vector<uint8_t> out = SampleBytes(sample);
-        const size_t stride = (width * f.outBytes + 3) / 4 * 4;
+        const size_t stride = ExpectedStride(f, width, height);
         fail_unless(out.size() == stride * height, "%s: %zu bytes", f.caps, out.size());
         for (uint32_t y = 0; y < height; ++y) {
             for (uint32_t x = 0; x < width; ++x) {
@@ -249,6 +264,59 @@ GST_START_TEST(camera_without_format_or_window_commands) {
         qmsim_trace_fields(i, op, sizeof op, nullptr, &address, nullptr, nullptr);
         fail_unless(!(std::string(op) == "write" && (address == 0x29C || (address >= 0x210 && address <= 0x21C))),
                     "wrote register 0x%x", address);
+    }
+}
+GST_END_TEST;
+
+// Widths whose rows are not a multiple of 4 bytes (a camera that sets its
+// own window): each row starts on the stride downstream assumes for these
+// caps, the samples as the camera sent them, packed rows that share a byte
+// triple unpacked across the row boundary.
+GST_START_TEST(odd_widths_pad_rows) {
+    struct Case {
+        FormatCase format;
+        uint32_t width;
+    };
+    const Case cases[] = {
+        {kFormats[0], 62},   // GRAY8: 62 bytes a row, stride 64
+        {kFormats[5], 61},   // Mono16: 122 bytes a row, stride 124
+        {kFormats[4], 61},   // Mono12Packed: odd width, rows share a triple
+        {kFormats[6], 62},   // rggb: stride 64
+        {kFormats[11], 62},  // rggb16le: 124 bytes a row, but bayer2rgb reads 64 samples a row
+    };
+    for (const Case& c : cases) {
+        const FormatCase& f = c.format;
+        const uint32_t height = 5;
+        const std::string config = std::string("{\"cameras\": [{\"model\": \"") +
+                                   (f.camera == 1 ? "mono" : "color") +
+                                   "\", \"content\": \"ramp\", \"registers\": {\"0x218\": " + std::to_string(c.width) +
+                                   ", \"0x21C\": " + std::to_string(height) + ", \"0x29C\": " + std::to_string(f.pfnc) +
+                                   "}, \"absent\": [\"0x10008\", \"0x1000C\"]}]}";
+        fail_unless(qmsim_load_config_text(config.c_str()) == 0, "%s", qmsim_last_error());
+        const int32_t cam = qmsim_camera_id(1);
+        std::vector<uint8_t> raw(qmsim_frame_size(cam));
+        fail_unless(qmsim_render_frame(cam, 3, raw.data(), static_cast<uint32_t>(raw.size())) > 0);
+        fail_unless(qmsim_set_replay_frame(cam, raw.data(), static_cast<uint32_t>(raw.size())) == 0);
+
+        Pipeline p(std::string("kxcamsrc name=src num-buffers=1 ! ") + f.caps + " ! appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS, "%s width %u does not play", f.caps, c.width);
+        GstSample *sample = p.Pull();
+        fail_unless(sample != nullptr, "%s width %u: no frame", f.caps, c.width);
+        fail_unless(IntField(sample, "width") == static_cast<int>(c.width) && IntField(sample, "height") == 5);
+        std::vector<uint8_t> out = SampleBytes(sample);
+        const size_t stride = ExpectedStride(f, c.width, height);
+        fail_unless(out.size() == stride * height, "%s width %u: %zu bytes, not %zu rows of %zu", f.caps, c.width,
+                    out.size(), static_cast<size_t>(height), stride);
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < c.width; ++x) {
+                const size_t i = static_cast<size_t>(y) * c.width + x;
+                const uint16_t want = static_cast<uint16_t>(RawSample(raw, i, f) << f.shift);
+                const uint8_t *o = &out[y * stride + x * f.outBytes];
+                const uint16_t got = f.outBytes == 1 ? o[0] : static_cast<uint16_t>(o[0] | o[1] << 8);
+                fail_unless(got == want, "%s width %u: pixel %u,%u is %u, not %u", f.caps, c.width, x, y, got, want);
+            }
+        }
+        gst_sample_unref(sample);
     }
 }
 GST_END_TEST;
@@ -354,6 +422,55 @@ GST_END_TEST;
 
 // features at start: an unknown name or a refused value stops the start
 // with a message naming it.
+// Features that would change the frame's layout while the camera streams
+// (format, window, resolution: the caps, the driver's ring and the pooled
+// buffers are made for the layout negotiated) are refused by the driver as
+// in work: a warning naming that, the pairs before them still applied, the
+// camera streaming what was negotiated and every frame whole.
+GST_START_TEST(layout_features_refused_while_streaming) {
+    struct Case {
+        const char *features;
+        uint32_t aec1;  // what aec1 (0x470) must read after, 0: not set
+    };
+    const Case cases[] = {
+        {"pixel-format=Mono16", 0},
+        {"window=0,0,32,8", 0},
+        {"resolution=1", 0},
+        {"aec1=50 pixel-format=Mono12Packed", 50},
+    };
+    for (const Case& c : cases) {
+        ResetCameras();
+        const int32_t cam = qmsim_camera_id(1);
+        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY8,width=64,height=8 "
+                   "! appsink name=sink sync=false max-buffers=2 drop=true");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS, "%s", c.features);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "%s", c.features);
+        gst_sample_unref(s);
+        g_object_set(p.src, "features", c.features, nullptr);
+        const std::string warning = p.WaitText(GST_MESSAGE_WARNING);
+        fail_unless(Contains(warning, "STATUS_IN_WORK"), "%s: warning \"%s\"", c.features, warning.c_str());
+        fail_unless(qmsim_get_register_u32(cam, 0x29C) == 0x01080001 && qmsim_get_register_u32(cam, 0x218) == 64 &&
+                        qmsim_get_register_u32(cam, 0x21C) == 8,
+                    "%s: the camera streams 0x%x %ux%u", c.features, qmsim_get_register_u32(cam, 0x29C),
+                    qmsim_get_register_u32(cam, 0x218), qmsim_get_register_u32(cam, 0x21C));
+        if (c.aec1 != 0) fail_unless(qmsim_get_register_u32(cam, 0x470) == c.aec1, "%s: aec1", c.features);
+        std::vector<uint8_t> want(64 * 8);
+        for (int i = 0; i < 4; ++i) {
+            s = p.Pull();
+            fail_unless(s != nullptr, "%s: the stream stopped", c.features);
+            std::vector<uint8_t> bytes = SampleBytes(s);
+            const uint64_t seq = qmsim_frame_sequence(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            qmsim_render_frame(cam, seq, want.data(), static_cast<uint32_t>(want.size()));
+            fail_unless(bytes == want, "%s: frame %llu is not whole", c.features, static_cast<unsigned long long>(seq));
+            gst_sample_unref(s);
+        }
+        GstMessage *error = gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR);
+        fail_unless(error == nullptr, "%s: an error", c.features);
+    }
+}
+GST_END_TEST;
+
 GST_START_TEST(features_refused_at_start) {
     struct Case {
         const char *features;
@@ -419,6 +536,144 @@ GST_START_TEST(num_buffers_then_eos) {
     guint64 delivered = 0;
     g_object_get(p.src, "delivered", &delivered, nullptr);
     fail_unless(delivered == 5);
+}
+GST_END_TEST;
+
+// PLAYING -> PAUSED -> PLAYING: a live source stops delivering while paused
+// and streams again when played, offsets and running-time stamps going on
+// from where they were (no frame from before the pause comes after it).
+GST_START_TEST(pause_and_play_again) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    guint64 lastOffset = 0;
+    GstClockTime lastPts = 0;
+    bool first = true;
+    for (int round = 0; round < 3; ++round) {
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS, "round %d", round);
+        for (int i = 0; i < 3; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr, "round %d: frame %d missing", round, i);
+            GstBuffer *b = gst_sample_get_buffer(s);
+            fail_unless(GST_BUFFER_PTS_IS_VALID(b), "round %d: frame %d has no time", round, i);
+            fail_unless(first || (GST_BUFFER_OFFSET(b) > lastOffset && GST_BUFFER_PTS(b) > lastPts),
+                        "round %d: frame %d has offset %" G_GUINT64_FORMAT " and time %" GST_TIME_FORMAT
+                        " after %" G_GUINT64_FORMAT " and %" GST_TIME_FORMAT,
+                        round, i, GST_BUFFER_OFFSET(b), GST_TIME_ARGS(GST_BUFFER_PTS(b)), lastOffset,
+                        GST_TIME_ARGS(lastPts));
+            lastOffset = GST_BUFFER_OFFSET(b);
+            lastPts = GST_BUFFER_PTS(b);
+            first = false;
+            gst_sample_unref(s);
+        }
+        GstStateChangeReturn r = gst_element_set_state(p.pipeline, GST_STATE_PAUSED);
+        if (r == GST_STATE_CHANGE_ASYNC) r = gst_element_get_state(p.pipeline, nullptr, nullptr, kWait);
+        fail_unless(r == GST_STATE_CHANGE_SUCCESS || r == GST_STATE_CHANGE_NO_PREROLL, "round %d: pause %d", round,
+                    r);
+        // Whatever was on its way before the pause; then nothing while paused.
+        while (GstSample *s = gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 10)) {
+            GstBuffer *b = gst_sample_get_buffer(s);
+            lastOffset = GST_BUFFER_OFFSET(b);
+            lastPts = GST_BUFFER_PTS(b);
+            gst_sample_unref(s);
+        }
+        // A frame pushed while paused would be held as the sink's preroll,
+        // not pulled: the source's own count tells.
+        guint64 before = 0, after = 0;
+        g_object_get(p.src, "delivered", &before, nullptr);
+        fail_unless(gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 4) == nullptr, "a frame while paused");
+        g_object_get(p.src, "delivered", &after, nullptr);
+        fail_unless(after == before, "round %d: %" G_GUINT64_FORMAT " frames pushed while paused", round,
+                    after - before);
+    }
+    GstMessage *error = gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR);
+    fail_unless(error == nullptr);
+}
+GST_END_TEST;
+
+// A sink that syncs on the clock asks upstream how long a frame may wait
+// (its processing deadline on top of the source's latency): the answer lets
+// it, so the pipeline plays without a warning and frames come in time.
+GST_START_TEST(latency_fits_a_synced_sink) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src ! video/x-raw,width=64,height=8 ! appsink name=sink sync=true");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    for (int i = 0; i < 5; ++i) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "frame %d missing", i);
+        gst_sample_unref(s);
+    }
+    GstQuery *query = gst_query_new_latency();
+    fail_unless(gst_element_query(p.src, query));
+    gboolean live = FALSE;
+    GstClockTime min = 0, max = 0;
+    gst_query_parse_latency(query, &live, &min, &max);
+    gst_query_unref(query);
+    fail_unless(live, "not live");
+    GstClockTime deadline = 0;
+    g_object_get(p.sink, "processing-deadline", &deadline, nullptr);
+    fail_unless(max == GST_CLOCK_TIME_NONE || max >= min + deadline,
+                "latency %" GST_TIME_FORMAT " to %" GST_TIME_FORMAT " leaves no room for %" GST_TIME_FORMAT,
+                GST_TIME_ARGS(min), GST_TIME_ARGS(max), GST_TIME_ARGS(deadline));
+    // The sink warns when it takes the latency, before the frames above.
+    GstMessage *warning = gst_bus_pop_filtered(p.bus, GST_MESSAGE_WARNING);
+    if (warning != nullptr) {
+        GError *error = nullptr;
+        gchar *debug = nullptr;
+        gst_message_parse_warning(warning, &error, &debug);
+        fail("warning \"%s\" (%s)", error ? error->message : "", debug ? debug : "");
+    }
+}
+GST_END_TEST;
+
+// Offsets and the statistics belong to a run from start to stop: a new
+// caps (a window changed downstream) goes on counting, a restart from NULL
+// counts from 0 for all of them alike.
+GST_START_TEST(counts_run_from_start_to_stop) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    Pipeline p("kxcamsrc name=src ! capsfilter name=window caps=video/x-raw,width=64,height=8 "
+               "! appsink name=sink sync=false");
+    // The offset of the next frame that has the width, and the statistics.
+    auto next = [&p](int width) {
+        for (int i = 0; i < 50; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr, "no frame %d wide", width);
+            const guint64 offset = GST_BUFFER_OFFSET(gst_sample_get_buffer(s));
+            const int w = IntField(s, "width");
+            gst_sample_unref(s);
+            if (w == width) return offset;
+        }
+        fail("no frame %d wide", width);
+        return guint64{0};
+    };
+    auto stat = [&p](const char *name) {
+        guint64 v = 0;
+        g_object_get(p.src, name, &v, nullptr);
+        return v;
+    };
+
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    next(64);
+    fail_unless(qmsim_fail_next(cam, STATUS_HW_IO_TIMEOUT) == 0);
+    fail_unless(!p.WaitText(GST_MESSAGE_WARNING).empty());
+    const guint64 before = next(64);
+    fail_unless(stat("failed") == 1);
+    GstElement *window = gst_bin_get_by_name(GST_BIN(p.pipeline), "window");
+    GstCaps *caps = gst_caps_from_string("video/x-raw,width=32,height=8");
+    g_object_set(window, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_object_unref(window);
+    const guint64 after = next(32);
+    fail_unless(after > before, "offset %" G_GUINT64_FORMAT " after the new caps, %" G_GUINT64_FORMAT " before",
+                after, before);
+
+    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_SUCCESS);
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    const guint64 first = next(32);
+    fail_unless(first == 0, "the new run starts at offset %" G_GUINT64_FORMAT, first);
+    fail_unless(stat("failed") == 0 && stat("dropped") == 0,
+                "a new run starts with %" G_GUINT64_FORMAT " failed, %" G_GUINT64_FORMAT " dropped", stat("failed"),
+                stat("dropped"));
 }
 GST_END_TEST;
 
@@ -596,12 +851,15 @@ static Suite *Kxcamsrc_suite() {
     const Group groups[] = {
         {"caps",
          {TEST(caps_per_pixel_format), TEST(caps_window_limits), TEST(camera_without_format_or_window_commands),
-          TEST(refused_negotiation_names_status)}},
+          TEST(odd_widths_pad_rows), TEST(refused_negotiation_names_status)}},
         {"properties",
-         {TEST(property_round_trip), TEST(properties_reach_the_camera), TEST(features_refused_at_start),
+         {TEST(property_round_trip), TEST(properties_reach_the_camera), TEST(layout_features_refused_while_streaming),
+          TEST(features_refused_at_start),
           TEST(software_trigger_signal)}},
         {"frames",
-         {TEST(num_buffers_then_eos), TEST(failed_frame_warns_and_goes_on), TEST(unplug_posts_error_and_stops)}},
+         {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(latency_fits_a_synced_sink), TEST(counts_run_from_start_to_stop),
+          TEST(failed_frame_warns_and_goes_on),
+          TEST(unplug_posts_error_and_stops)}},
         {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused)}},
         {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten)}},
     };

@@ -17,8 +17,14 @@ cat > cameras.json <<'JSON'
              {"model": "color", "content": "ramp", "frame_rate": 60}]}
 JSON
 export QMSIM_CONFIG=$PWD/cameras.json
-launch() { timeout 60 gst-launch-1.0 -q "$@"; }
 fail() { echo "launch_test $case_name: $*" >&2; exit 1; }
+# gst-launch-1.0 without -q, which would hide warnings too: a pipeline that
+# runs but warns (a latency it cannot meet, say) fails as well.
+launch() {
+    local out
+    out=$(timeout 60 gst-launch-1.0 "$@" 2>&1) || { echo "$out" >&2; return 1; }
+    if grep -q "^WARNING" <<< "$out"; then echo "$out" >&2; fail "gst-launch-1.0 warned"; fi
+}
 
 # A free UDP or TCP port on 127.0.0.1, chosen by the system.
 free_port() {
