@@ -76,13 +76,11 @@ function streamRate(cameras) {
   const dir = mkdtempSync(join(tmpdir(), 'kxcam-view-bench-'));
   const config = join(dir, 'cameras.json');
   writeFileSync(config, JSON.stringify(cameras));
-  const out = execFileSync(kxcam, ['stream', '--seconds', String(seconds)], {
+  const out = execFileSync(kxcam, ['stream', '--seconds', String(seconds), '--json'], {
     env: { ...process.env, QMSIM_CONFIG: config }, encoding: 'utf8',
   });
   rmSync(dir, { recursive: true, force: true });
-  const m = /frames \(\d+ failed\) in [\d.]+ s: ([\d.]+) fps/.exec(out);
-  if (!m) throw new Error('no summary from kxcam stream:\n' + out);
-  return Number(m[1]);
+  return JSON.parse(out).fps;
 }
 
 const browser = await launchBrowser();
