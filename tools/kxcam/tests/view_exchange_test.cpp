@@ -158,6 +158,16 @@ void RequestChecks() {
     auto hosts = kxcam::AllowedHosts("127.0.0.1", 8080);
     for (const OriginCase& c : kOriginCases)
         Expect(kxcam::OriginAllowed(hosts, c.origin) == c.allowed, std::string("Origin: ") + c.name);
+    // On HTTP's default port a browser names the address without the port
+    // (kxcam view --port 80): Host "127.0.0.1", Origin "http://127.0.0.1".
+    auto port80 = kxcam::AllowedHosts("127.0.0.1", 80);
+    Expect(kxcam::HostAllowed(port80, "127.0.0.1") && kxcam::HostAllowed(port80, "localhost") &&
+               kxcam::HostAllowed(port80, "127.0.0.1:80"),
+           "Host: port 80 with or without the port");
+    Expect(kxcam::OriginAllowed(port80, "http://127.0.0.1") && kxcam::OriginAllowed(port80, "http://localhost"),
+           "Origin: port 80 without the port");
+    Expect(!kxcam::HostAllowed(port80, "attacker.example") && !kxcam::OriginAllowed(port80, "http://attacker.example"),
+           "port 80: another name is still refused");
 
     std::string a = kxcam::NewToken(), b = kxcam::NewToken();
     Expect(a.size() == 32 && a.find_first_not_of("0123456789abcdef") == std::string::npos, "a token is 32 hex digits");
