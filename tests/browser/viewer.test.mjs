@@ -283,6 +283,8 @@ test('foreign Host or Origin, a missing or wrong token and unknown paths are ref
     { name: 'POST from another site', method: 'POST', path: '/api/stop', headers: { ...post, Origin: 'http://attacker.example' }, body: '{}', status: 403 },
     { name: 'POST without Origin', method: 'POST', path: '/api/stop', headers: good, body: '{}', status: 403 },
     { name: 'POST without token', method: 'POST', path: '/api/stop', headers: { ...post, 'X-Kxcam-Token': '' }, body: '{}', status: 403 },
+    { name: 'frame number past 64 bits', path: '/api/frame?after=99999999999999999999', headers: good, status: 400 },
+    { name: 'frame number not a number', path: '/api/frame?after=-1', headers: good, status: 400 },
     { name: 'POST that is not JSON', method: 'POST', path: '/api/set', headers: post, body: 'name=gain', status: 400 },
     { name: 'unknown file', path: '/CMakeLists.txt', headers: { Host: viewer.host }, status: 404 },
     { name: 'path out of the page', path: '/../../etc/passwd', headers: { Host: viewer.host }, status: 404 },

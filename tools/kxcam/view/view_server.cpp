@@ -3,6 +3,8 @@
 
 #include <httplib.h>
 
+#include <charconv>
+
 #include "status.h"
 #include "view/page_files.h"
 #include "view/view_security.h"
@@ -121,11 +123,12 @@ void ViewServer::Bind() {
         Headers(res);
         uint64_t after = 0;
         const std::string text = req.get_param_value("after");
-        if (text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
+        // Digits only, and no more than 64 bits hold (20 digits may not).
+        if (text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos ||
+            (!text.empty() && std::from_chars(text.data(), text.data() + text.size(), after).ec != std::errc())) {
             Refuse(res, 400, "after must be a frame number");
             return;
         }
-        if (!text.empty()) after = std::stoull(text);
         FrameHeader header;
         std::string body;
         if (!session.frames().Take(after, kFrameWait, header, body)) {
