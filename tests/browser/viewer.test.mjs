@@ -265,6 +265,36 @@ test('another camera can be chosen; a Bayer frame is drawn in colour', async () 
   assert.ok(colourful > 0.5, `demosaiced: ${colourful} of the pixels are coloured`);
 });
 
+// The camera's name, sensor and serial number are bytes the camera chose:
+// bytes that are not UTF-8 must not cost the page its state, its controls or
+// its camera list.
+test('a camera whose texts are not UTF-8 is still shown with its controls', async () => {
+  const odd = await startViewer({
+    cameras: {
+      cameras: [{
+        model: 'mono', content: 'ramp', frame_rate: 30,
+        registers: { '0x218': 320, '0x21C': 240, '0x20': 'hex:514dff3734c34d00', '0x60': 'hex:c0af00', '0x80': 'hex:514d37ff3100' },
+      }],
+    },
+  });
+  const other = await browser.newPage();
+  try {
+    await other.goto(odd.url);
+    await until(async () => (await other.locator('#camera-name').textContent()).includes('74'), 'the camera name');
+    await until(async () => (await other.locator('#input-exposure').count()) === 1, 'the controls');
+    await until(async () => (await other.locator('#camera-select option').count()) === 1, 'the camera list');
+    const headers = { Host: odd.host, 'X-Kxcam-Token': odd.token };
+    for (const path of ['/api/state', '/api/cameras']) {
+      const res = await rawRequest(odd.port, { path, headers });
+      assert.equal(res.status, 200, `${path}: ${res.body.slice(0, 120)}`);
+    }
+    assert.match(await other.locator('#camera-name').textContent(), /^QM\uFFFD74/);
+  } finally {
+    await other.close();
+    await odd.stop();
+  }
+});
+
 // Requests a browser on another site, or a DNS name rebound to 127.0.0.1,
 // would send; each must be refused before it reaches the camera.
 test('foreign Host or Origin, a missing or wrong token and unknown paths are refused', async () => {
