@@ -44,17 +44,39 @@ void NewestWins() {
     Expect(header.sequence == 3 && body.size() == 64 && static_cast<uint8_t>(body[0]) == 3, "the newest of three");
     Expect(exchange.dropped() == 2, "two replaced before they were taken");
     Expect(!exchange.Take(3, std::chrono::milliseconds(10), header, body), "nothing newer than the one taken");
+    // A page between two requests (drawing the last frame) is still
+    // watching: the last frame of a burst must reach it even when it came
+    // 1 ms after the one before and no frame follows (two software triggers).
     Fill(frame, 4);
     exchange.Publish(frame.data(), frame.size(), 400);
     Fill(frame, 5);
-    exchange.Publish(frame.data(), frame.size(), 401);  // 1 ms later, nobody waiting: kept back
-    Expect(exchange.Take(3, std::chrono::milliseconds(10), header, body) && header.sequence == 4,
-           "a frame 1 ms younger than an untaken one does not replace it");
-    Expect(header.width == 8 && header.height == 8 && header.format == "Mono8" && header.callbackMs == 400,
+    exchange.Publish(frame.data(), frame.size(), 401);
+    Expect(exchange.Take(3, std::chrono::milliseconds(10), header, body) && header.sequence == 5 &&
+               static_cast<uint8_t>(body[0]) == 5,
+           "the last frame of a burst reaches a page that is drawing the one before");
+    Expect(header.width == 8 && header.height == 8 && header.format == "Mono8" && header.callbackMs == 401,
            "the header travels with the frame");
     std::vector<uint8_t> large(65);
     exchange.Publish(large.data(), large.size(), 1000);
-    Expect(!exchange.Take(4, std::chrono::milliseconds(10), header, body), "a frame larger than the slots is not taken");
+    Expect(!exchange.Take(5, std::chrono::milliseconds(10), header, body), "a frame larger than the slots is not taken");
+}
+
+// With no page asking for frames, a fast camera's frames are not all copied:
+// one not taken yet is replaced only once it is 15 ms old.
+void UnwatchedFramesAreThinned() {
+    kxcam::FrameExchange exchange;
+    exchange.Reset(64, 8, 8, "Mono8");
+    std::vector<uint8_t> frame(64);
+    for (uint64_t n = 1; n <= 3; ++n) {
+        Fill(frame, n);
+        exchange.Publish(frame.data(), frame.size(), static_cast<int64_t>(100 + n));
+    }
+    kxcam::FrameHeader header;
+    std::string body;
+    Expect(exchange.Take(0, std::chrono::milliseconds(10), header, body) && header.sequence == 1 &&
+               static_cast<uint8_t>(body[0]) == 1,
+           "frames 1 ms apart with no page: the first is kept");
+    Expect(exchange.dropped() == 2, "the two after it were not copied");
 }
 
 void WaitingReaderIsWoken() {
@@ -214,6 +236,7 @@ void ValueForms() {
 
 int main() {
     NewestWins();
+    UnwatchedFramesAreThinned();
     WaitingReaderIsWoken();
     RacingReadersSeeWholeFrames();
     RequestChecks();
