@@ -265,6 +265,24 @@ test('another camera can be chosen; a Bayer frame is drawn in colour', async () 
   assert.ok(colourful > 0.5, `demosaiced: ${colourful} of the pixels are coloured`);
 });
 
+// kxcam view --serial: the selector must name the camera shown, not offer it
+// as one in use by someone else with another camera selected.
+test('a camera chosen by serial number is the one the selector shows', async () => {
+  const bySerial = await startViewer({ args: ['--serial', 'QM74C0002'] });
+  const other = await browser.newPage();
+  try {
+    await other.goto(bySerial.url);
+    await until(async () => (await other.locator('#camera-name').textContent()).includes('QM-74C'), 'the colour camera');
+    await until(async () => (await other.locator('#camera-select option').count()) === 2, 'the camera list');
+    assert.equal(await other.locator('#camera-select').inputValue(), '2', 'the camera shown is selected');
+    assert.deepEqual(await other.locator('#camera-select option').allTextContents(),
+      ['1: type 74 QM74M0001', '2: type 74 QM74C0002']);
+  } finally {
+    await other.close();
+    await bySerial.stop();
+  }
+});
+
 // The camera's name, sensor and serial number are bytes the camera chose:
 // bytes that are not UTF-8 must not cost the page its state, its controls or
 // its camera list.
