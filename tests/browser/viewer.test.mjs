@@ -265,6 +265,54 @@ test('another camera can be chosen; a Bayer frame is drawn in colour', async () 
   assert.ok(colourful > 0.5, `demosaiced: ${colourful} of the pixels are coloured`);
 });
 
+// kxcam view --serial: the selector must name the camera shown, not offer it
+// as one in use by someone else with another camera selected.
+test('a camera chosen by serial number is the one the selector shows', async () => {
+  const bySerial = await startViewer({ args: ['--serial', 'QM74C0002'] });
+  const other = await browser.newPage();
+  try {
+    await other.goto(bySerial.url);
+    await until(async () => (await other.locator('#camera-name').textContent()).includes('QM-74C'), 'the colour camera');
+    await until(async () => (await other.locator('#camera-select option').count()) === 2, 'the camera list');
+    assert.equal(await other.locator('#camera-select').inputValue(), '2', 'the camera shown is selected');
+    assert.deepEqual(await other.locator('#camera-select option').allTextContents(),
+      ['1: type 74 QM74M0001', '2: type 74 QM74C0002']);
+  } finally {
+    await other.close();
+    await bySerial.stop();
+  }
+});
+
+// The camera's name, sensor and serial number are bytes the camera chose:
+// bytes that are not UTF-8 must not cost the page its state, its controls or
+// its camera list.
+test('a camera whose texts are not UTF-8 is still shown with its controls', async () => {
+  const odd = await startViewer({
+    cameras: {
+      cameras: [{
+        model: 'mono', content: 'ramp', frame_rate: 30,
+        registers: { '0x218': 320, '0x21C': 240, '0x20': 'hex:514dff3734c34d00', '0x60': 'hex:c0af00', '0x80': 'hex:514d37ff3100' },
+      }],
+    },
+  });
+  const other = await browser.newPage();
+  try {
+    await other.goto(odd.url);
+    await until(async () => (await other.locator('#camera-name').textContent()).includes('74'), 'the camera name');
+    await until(async () => (await other.locator('#input-exposure').count()) === 1, 'the controls');
+    await until(async () => (await other.locator('#camera-select option').count()) === 1, 'the camera list');
+    const headers = { Host: odd.host, 'X-Kxcam-Token': odd.token };
+    for (const path of ['/api/state', '/api/cameras']) {
+      const res = await rawRequest(odd.port, { path, headers });
+      assert.equal(res.status, 200, `${path}: ${res.body.slice(0, 120)}`);
+    }
+    assert.match(await other.locator('#camera-name').textContent(), /^QM\uFFFD74/);
+  } finally {
+    await other.close();
+    await odd.stop();
+  }
+});
+
 // Requests a browser on another site, or a DNS name rebound to 127.0.0.1,
 // would send; each must be refused before it reaches the camera.
 test('foreign Host or Origin, a missing or wrong token and unknown paths are refused', async () => {
@@ -283,6 +331,8 @@ test('foreign Host or Origin, a missing or wrong token and unknown paths are ref
     { name: 'POST from another site', method: 'POST', path: '/api/stop', headers: { ...post, Origin: 'http://attacker.example' }, body: '{}', status: 403 },
     { name: 'POST without Origin', method: 'POST', path: '/api/stop', headers: good, body: '{}', status: 403 },
     { name: 'POST without token', method: 'POST', path: '/api/stop', headers: { ...post, 'X-Kxcam-Token': '' }, body: '{}', status: 403 },
+    { name: 'frame number past 64 bits', path: '/api/frame?after=99999999999999999999', headers: good, status: 400 },
+    { name: 'frame number not a number', path: '/api/frame?after=-1', headers: good, status: 400 },
     { name: 'POST that is not JSON', method: 'POST', path: '/api/set', headers: post, body: 'name=gain', status: 400 },
     { name: 'unknown file', path: '/CMakeLists.txt', headers: { Host: viewer.host }, status: 404 },
     { name: 'path out of the page', path: '/../../etc/passwd', headers: { Host: viewer.host }, status: 404 },

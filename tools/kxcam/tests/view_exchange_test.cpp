@@ -44,17 +44,39 @@ void NewestWins() {
     Expect(header.sequence == 3 && body.size() == 64 && static_cast<uint8_t>(body[0]) == 3, "the newest of three");
     Expect(exchange.dropped() == 2, "two replaced before they were taken");
     Expect(!exchange.Take(3, std::chrono::milliseconds(10), header, body), "nothing newer than the one taken");
+    // A page between two requests (drawing the last frame) is still
+    // watching: the last frame of a burst must reach it even when it came
+    // 1 ms after the one before and no frame follows (two software triggers).
     Fill(frame, 4);
     exchange.Publish(frame.data(), frame.size(), 400);
     Fill(frame, 5);
-    exchange.Publish(frame.data(), frame.size(), 401);  // 1 ms later, nobody waiting: kept back
-    Expect(exchange.Take(3, std::chrono::milliseconds(10), header, body) && header.sequence == 4,
-           "a frame 1 ms younger than an untaken one does not replace it");
-    Expect(header.width == 8 && header.height == 8 && header.format == "Mono8" && header.callbackMs == 400,
+    exchange.Publish(frame.data(), frame.size(), 401);
+    Expect(exchange.Take(3, std::chrono::milliseconds(10), header, body) && header.sequence == 5 &&
+               static_cast<uint8_t>(body[0]) == 5,
+           "the last frame of a burst reaches a page that is drawing the one before");
+    Expect(header.width == 8 && header.height == 8 && header.format == "Mono8" && header.callbackMs == 401,
            "the header travels with the frame");
     std::vector<uint8_t> large(65);
     exchange.Publish(large.data(), large.size(), 1000);
-    Expect(!exchange.Take(4, std::chrono::milliseconds(10), header, body), "a frame larger than the slots is not taken");
+    Expect(!exchange.Take(5, std::chrono::milliseconds(10), header, body), "a frame larger than the slots is not taken");
+}
+
+// With no page asking for frames, a fast camera's frames are not all copied:
+// one not taken yet is replaced only once it is 15 ms old.
+void UnwatchedFramesAreThinned() {
+    kxcam::FrameExchange exchange;
+    exchange.Reset(64, 8, 8, "Mono8");
+    std::vector<uint8_t> frame(64);
+    for (uint64_t n = 1; n <= 3; ++n) {
+        Fill(frame, n);
+        exchange.Publish(frame.data(), frame.size(), static_cast<int64_t>(100 + n));
+    }
+    kxcam::FrameHeader header;
+    std::string body;
+    Expect(exchange.Take(0, std::chrono::milliseconds(10), header, body) && header.sequence == 1 &&
+               static_cast<uint8_t>(body[0]) == 1,
+           "frames 1 ms apart with no page: the first is kept");
+    Expect(exchange.dropped() == 2, "the two after it were not copied");
 }
 
 void WaitingReaderIsWoken() {
@@ -158,6 +180,16 @@ void RequestChecks() {
     auto hosts = kxcam::AllowedHosts("127.0.0.1", 8080);
     for (const OriginCase& c : kOriginCases)
         Expect(kxcam::OriginAllowed(hosts, c.origin) == c.allowed, std::string("Origin: ") + c.name);
+    // On HTTP's default port a browser names the address without the port
+    // (kxcam view --port 80): Host "127.0.0.1", Origin "http://127.0.0.1".
+    auto port80 = kxcam::AllowedHosts("127.0.0.1", 80);
+    Expect(kxcam::HostAllowed(port80, "127.0.0.1") && kxcam::HostAllowed(port80, "localhost") &&
+               kxcam::HostAllowed(port80, "127.0.0.1:80"),
+           "Host: port 80 with or without the port");
+    Expect(kxcam::OriginAllowed(port80, "http://127.0.0.1") && kxcam::OriginAllowed(port80, "http://localhost"),
+           "Origin: port 80 without the port");
+    Expect(!kxcam::HostAllowed(port80, "attacker.example") && !kxcam::OriginAllowed(port80, "http://attacker.example"),
+           "port 80: another name is still refused");
 
     std::string a = kxcam::NewToken(), b = kxcam::NewToken();
     Expect(a.size() == 32 && a.find_first_not_of("0123456789abcdef") == std::string::npos, "a token is 32 hex digits");
@@ -204,6 +236,7 @@ void ValueForms() {
 
 int main() {
     NewestWins();
+    UnwatchedFramesAreThinned();
     WaitingReaderIsWoken();
     RacingReadersSeeWholeFrames();
     RequestChecks();

@@ -22,10 +22,17 @@ void FrameExchange::Reset(uint64_t capacity, uint32_t width, uint32_t height, co
     // sees an older frame as new.
 }
 
+int64_t FrameExchange::SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void FrameExchange::Publish(const uint8_t *data, uint64_t bytes, int64_t callbackMs) {
     Slot& slot = slots_[back_];
+    // The clock is read only for a frame that would be kept back.
     if ((middle_.load(std::memory_order_acquire) & kFresh) && waiting_.load(std::memory_order_acquire) == 0 &&
-        callbackMs - lastPublishedMs_ < kReplaceAfterMs) {
+        callbackMs - lastPublishedMs_ < kReplaceAfterMs &&
+        SteadyMs() - readerSeenMs_.load(std::memory_order_acquire) > kReaderGoneMs) {
         dropped_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -59,6 +66,12 @@ void FrameExchange::WakeAll() {
 bool FrameExchange::Take(uint64_t after, std::chrono::milliseconds timeout, FrameHeader& header, std::string& out) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     uint64_t wakeups = wakeups_.load(std::memory_order_acquire);
+    readerSeenMs_.store(SteadyMs(), std::memory_order_release);
+    // Answered, the reader draws before it asks again: it is still watching.
+    struct Seen {
+        std::atomic<int64_t>& at;
+        ~Seen() { at.store(SteadyMs(), std::memory_order_release); }
+    } seen{readerSeenMs_};
     std::unique_lock<std::mutex> read(readMutex_);
     for (;;) {
         // A fresh middle slot becomes the front one; the old front goes back

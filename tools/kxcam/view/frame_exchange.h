@@ -30,11 +30,12 @@ struct FrameHeader {
 // never overwritten. Slots are sized once by Reset; Publish allocates
 // nothing.
 //
-// A camera faster than the page would make the delivery thread copy every
-// frame only to replace it before anyone looks. So while no reader waits, a
-// frame that has not been taken yet is replaced by a newer one only once it
-// is kReplaceAfterMs old: the page still gets a frame at most that much
-// older than the newest, and the copies stay near the page's rate.
+// With no page open, a fast camera would make the delivery thread copy every
+// frame only to replace it before anyone looks. So while no reader has asked
+// for kReaderGoneMs, a frame that has not been taken yet is replaced by a
+// newer one only once it is kReplaceAfterMs old. While a page asks, every
+// frame is copied: a page busy drawing between two requests must still get
+// the last frame of a burst, which nothing follows to replace the one kept.
 class FrameExchange {
 public:
     // Sizes the slots for frames of up to capacity bytes and forgets every
@@ -68,11 +69,16 @@ private:
     // reader took yet.
     static constexpr uint32_t kFresh = 4;
     static constexpr int64_t kReplaceAfterMs = 15;
+    // Longer than a page takes to draw a frame and ask again.
+    static constexpr int64_t kReaderGoneMs = 3000;
+    static int64_t SteadyMs();
 
     Slot slots_[3];
     uint32_t back_ = 0;                    // delivery thread only
     int64_t lastPublishedMs_ = 0;          // delivery thread only
     std::atomic<int> waiting_{0};          // readers waiting for a frame
+    // When a reader last asked or was answered (SteadyMs); long ago at first.
+    std::atomic<int64_t> readerSeenMs_{INT64_MIN / 2};
     std::atomic<uint32_t> middle_{1};
     uint32_t front_ = 2;                   // guarded by readMutex_
     FrameHeader geometry_;                 // set by Reset only

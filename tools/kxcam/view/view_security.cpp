@@ -61,8 +61,14 @@ bool SameToken(const std::string& expected, const std::string& given) {
 
 std::vector<std::string> AllowedHosts(const std::string& address, int port) {
     const std::string suffix = ":" + std::to_string(port);
-    std::vector<std::string> hosts{Lower(address) + suffix};
-    if (address == "127.0.0.1") hosts.push_back("localhost" + suffix);
+    std::vector<std::string> names{Lower(address)};
+    if (address == "127.0.0.1") names.push_back("localhost");
+    std::vector<std::string> hosts;
+    for (const std::string& name : names) {
+        hosts.push_back(name + suffix);
+        // A browser leaves HTTP's default port out of Host and Origin.
+        if (port == 80) hosts.push_back(name);
+    }
     return hosts;
 }
 

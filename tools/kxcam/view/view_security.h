@@ -18,7 +18,8 @@ std::string NewToken();
 bool SameToken(const std::string& expected, const std::string& given);
 
 // The Host values a request may carry: the address served with its port,
-// and localhost with the port when that address is 127.0.0.1. A page reached
+// and localhost with the port when that address is 127.0.0.1 (on port 80
+// also without it, as browsers send them there). A page reached
 // through any other name (DNS rebinding) is refused: its origin is not ours.
 std::vector<std::string> AllowedHosts(const std::string& address, int port);
 

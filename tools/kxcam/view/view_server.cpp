@@ -3,6 +3,8 @@
 
 #include <httplib.h>
 
+#include <charconv>
+
 #include "status.h"
 #include "view/page_files.h"
 #include "view/view_security.h"
@@ -22,6 +24,11 @@ constexpr size_t kServerThreads = 16;
 
 const char kTokenHeader[] = "X-Kxcam-Token";
 
+// The camera's name, sensor and serial number are its own bytes, not
+// necessarily UTF-8, and dump() throws on such text: invalid bytes become
+// U+FFFD so the page still gets its state.
+std::string JsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 void Headers(httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Content-Type-Options", "nosniff");
@@ -35,14 +42,14 @@ void Headers(httplib::Response& res) {
 void Refuse(httplib::Response& res, int status, const std::string& why) {
     Headers(res);
     res.status = status;
-    res.set_content(json{{"error", why}}.dump(), "application/json");
+    res.set_content(JsonText(json{{"error", why}}), "application/json");
 }
 
 void Answer(httplib::Response& res, const std::optional<Refusal>& refusal) {
     Headers(res);
     if (refusal) {
         res.status = 422;
-        res.set_content(json{{"refused", refusal->ToJson()}}.dump(), "application/json");
+        res.set_content(JsonText(json{{"refused", refusal->ToJson()}}), "application/json");
     } else {
         res.set_content(R"({"ok":true})", "application/json");
     }
@@ -110,7 +117,7 @@ void ViewServer::Bind() {
     auto getJson = [&s](const char *path, std::function<json()> make) {
         s.Get(path, [make](const httplib::Request&, httplib::Response& res) {
             Headers(res);
-            res.set_content(make().dump(), "application/json");
+            res.set_content(JsonText(make()), "application/json");
         });
     };
     getJson("/api/state", [&session] { return session.State(); });
@@ -121,11 +128,12 @@ void ViewServer::Bind() {
         Headers(res);
         uint64_t after = 0;
         const std::string text = req.get_param_value("after");
-        if (text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
+        // Digits only, and no more than 64 bits hold (20 digits may not).
+        if (text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos ||
+            (!text.empty() && std::from_chars(text.data(), text.data() + text.size(), after).ec != std::errc())) {
             Refuse(res, 400, "after must be a frame number");
             return;
         }
-        if (!text.empty()) after = std::stoull(text);
         FrameHeader header;
         std::string body;
         if (!session.frames().Take(after, kFrameWait, header, body)) {

@@ -66,20 +66,24 @@ json Refusal::ToJson() const {
 }
 
 // A camera chosen by position is followed by its serial number from then
-// on: after an unplug the position may belong to another camera.
+// on: after an unplug the position may belong to another camera. One chosen
+// by serial number is at the position the driver opens for it: once it is
+// open here, enumeration can no longer read its serial number, so the
+// camera list knows it only by that position.
 CameraSelection ViewSession::Resolve(const CameraSelection& selection) {
-    position_ = 0;
-    if (!selection.serial.empty()) return selection;
-    position_ = selection.index;
-    const SimControl& sim = Sim();
-    simId_ = sim.cameraId != nullptr ? sim.cameraId(selection.index) : 0;
+    const bool bySerial = !selection.serial.empty();
+    position_ = bySerial ? 0 : selection.index;
     CameraSelection resolved = selection;
     try {
-        for (const CameraEntry& entry : ListCameras())
-            if (entry.position == selection.index) resolved.serial = entry.serial;
+        for (const CameraEntry& entry : ListCameras()) {
+            if (!bySerial && entry.position == selection.index) resolved.serial = entry.serial;
+            if (bySerial && entry.serial == selection.serial && entry.serialOpens != 0) position_ = entry.serialOpens;
+        }
     } catch (const std::exception&) {
-        // Counting failed: keep the position.
+        // Counting failed: keep the position (or know none).
     }
+    const SimControl& sim = Sim();
+    simId_ = position_ != 0 && sim.cameraId != nullptr ? sim.cameraId(position_) : 0;
     return resolved;
 }
 

@@ -86,7 +86,7 @@ private:
     std::vector<void *> ringPointers_;
     FrameGeometry geometry_;
     std::string lostReason_;             // why the camera is not shown, "" while it is
-    int32_t position_ = 0;               // enumeration position when chosen by it, else 0
+    int32_t position_ = 0;               // enumeration position (of the serial's camera when chosen by serial), 0 when unknown
     int32_t simId_ = 0;                  // the simulated camera's id, 0 when unknown
     std::string name_;                   // the camera's model name and sensor, read at open
     std::string sensor_;
