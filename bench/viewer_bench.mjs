@@ -18,8 +18,13 @@ const seconds = Number(process.argv[2] || 10);
 const kxcam = process.env.KXCAM || join(root, 'build', 'release', 'bin', 'kxcam');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The numbered ramp on every side: kxcam stream asks the simulated camera for
+// it anyway (to count missing frames), and an unpaced camera's rate depends
+// on what it renders.
 function camera(width, height, rate) {
-  return { cameras: [{ model: 'mono', frame_rate: rate, registers: { '0x218': width, '0x21C': height } }] };
+  return {
+    cameras: [{ model: 'mono', content: 'ramp', frame_rate: rate, registers: { '0x218': width, '0x21C': height } }],
+  };
 }
 
 function percentile(values, p) {

@@ -23,69 +23,65 @@ namespace {
 using kxcam_test::Expect;
 using kxcam_test::Failures;
 
-// Frames whose every byte is the frame's number (mod 256), so a torn frame
-// (parts of two frames) shows.
-void Fill(std::vector<uint8_t>& frame, uint64_t n) { std::memset(frame.data(), static_cast<int>(n & 0xFF), frame.size()); }
+// Stands in for the driver: writes frame n into the ring buffer it comes
+// round to, every byte the frame's number (mod 256) so a torn frame (parts of
+// two frames) shows, and runs the callback.
+struct Driver {
+    kxcam::FrameExchange& exchange;
+    uint64_t frames = 0;
+    void Frame(int64_t ms = 0) {
+        const uint32_t index = static_cast<uint32_t>(frames % exchange.buffers());
+        ++frames;
+        std::memset(exchange.ring()[index], static_cast<int>(frames & 0xFF), size);
+        exchange.Publish(index, ms);
+    }
+    void Failed() { ++frames, exchange.Pass(); }
+    size_t size;
+};
 
 void NewestWins() {
     kxcam::FrameExchange exchange;
-    exchange.Reset(64, 8, 8, "Mono8");
-    std::vector<uint8_t> frame(64);
+    exchange.Reset(4, 64, 8, 8, "Mono8");
+    Driver driver{exchange, 0, 64};
     kxcam::FrameHeader header;
     std::string body;
+    Expect(exchange.buffers() == 4, "the ring has the buffers asked for");
     Expect(!exchange.Take(0, std::chrono::milliseconds(10), header, body), "no frame before the first");
-    // Frames a waiting reader is not there for: a fresh frame younger than
-    // the replacement age is kept, an older one replaced.
-    for (uint64_t n = 1; n <= 3; ++n) {
-        Fill(frame, n);
-        exchange.Publish(frame.data(), frame.size(), static_cast<int64_t>(n * 100));
-    }
+    // Frames no reader is there for: each replaces the one before, however
+    // soon it came after it.
+    for (int64_t n = 1; n <= 3; ++n) driver.Frame(400 + n);
     Expect(exchange.Take(0, std::chrono::milliseconds(10), header, body), "a frame after three");
     Expect(header.sequence == 3 && body.size() == 64 && static_cast<uint8_t>(body[0]) == 3, "the newest of three");
-    Expect(exchange.dropped() == 2, "two replaced before they were taken");
+    Expect(header.width == 8 && header.height == 8 && header.format == "Mono8" && header.callbackMs == 403,
+           "the header travels with the frame");
+    Expect(exchange.dropped() == 2, "the two before it were dropped");
     Expect(!exchange.Take(3, std::chrono::milliseconds(10), header, body), "nothing newer than the one taken");
-    // A page between two requests (drawing the last frame) is still
-    // watching: the last frame of a burst must reach it even when it came
-    // 1 ms after the one before and no frame follows (two software triggers).
-    Fill(frame, 4);
-    exchange.Publish(frame.data(), frame.size(), 400);
-    Fill(frame, 5);
-    exchange.Publish(frame.data(), frame.size(), 401);
+    // A failed frame brings nothing new; the good one after it does, and
+    // the one taken stays the reader's own.
+    driver.Failed();
+    Expect(!exchange.Take(3, std::chrono::milliseconds(10), header, body), "a failed frame is no frame");
+    driver.Frame();
+    Expect(static_cast<uint8_t>(body[0]) == 3, "the frame taken is the reader's copy");
     Expect(exchange.Take(3, std::chrono::milliseconds(10), header, body) && header.sequence == 5 &&
                static_cast<uint8_t>(body[0]) == 5,
-           "the last frame of a burst reaches a page that is drawing the one before");
-    Expect(header.width == 8 && header.height == 8 && header.format == "Mono8" && header.callbackMs == 401,
-           "the header travels with the frame");
-    std::vector<uint8_t> large(65);
-    exchange.Publish(large.data(), large.size(), 1000);
-    Expect(!exchange.Take(5, std::chrono::milliseconds(10), header, body), "a frame larger than the slots is not taken");
-}
-
-// With no page asking for frames, a fast camera's frames are not all copied:
-// one not taken yet is replaced only once it is 15 ms old.
-void UnwatchedFramesAreThinned() {
-    kxcam::FrameExchange exchange;
-    exchange.Reset(64, 8, 8, "Mono8");
-    std::vector<uint8_t> frame(64);
-    for (uint64_t n = 1; n <= 3; ++n) {
-        Fill(frame, n);
-        exchange.Publish(frame.data(), frame.size(), static_cast<int64_t>(100 + n));
-    }
-    kxcam::FrameHeader header;
-    std::string body;
-    Expect(exchange.Take(0, std::chrono::milliseconds(10), header, body) && header.sequence == 1 &&
-               static_cast<uint8_t>(body[0]) == 1,
-           "frames 1 ms apart with no page: the first is kept");
-    Expect(exchange.dropped() == 2, "the two after it were not copied");
+           "the last frame of a burst is taken");
+    Expect(exchange.dropped() == 2, "nothing more dropped");
+    // A new stream: the ring starts empty, numbers go on.
+    exchange.Reset(4, 16, 4, 4, "Mono8");
+    driver.size = 16;
+    Expect(!exchange.Take(0, std::chrono::milliseconds(10), header, body), "no frame of the new ring yet");
+    driver.Frame();
+    Expect(exchange.Take(5, std::chrono::milliseconds(10), header, body) && header.sequence == 6 && body.size() == 16,
+           "a frame of the new ring is newer than the old ones");
 }
 
 void WaitingReaderIsWoken() {
     kxcam::FrameExchange exchange;
-    exchange.Reset(16, 4, 4, "Mono8");
+    exchange.Reset(2, 16, 4, 4, "Mono8");
+    Driver driver{exchange, 0, 16};
     std::thread writer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::vector<uint8_t> frame(16, 7);
-        exchange.Publish(frame.data(), frame.size(), 1);
+        driver.Frame();
     });
     kxcam::FrameHeader header;
     std::string body;
@@ -93,49 +89,52 @@ void WaitingReaderIsWoken() {
     bool got = exchange.Take(0, std::chrono::seconds(5), header, body);
     auto waited = std::chrono::steady_clock::now() - start;
     writer.join();
-    Expect(got && header.sequence == 1 && body == std::string(16, '\7'), "a waiting reader gets the frame");
+    Expect(got && header.sequence == 1 && body == std::string(16, '\1'), "a waiting reader gets the frame");
     Expect(waited < std::chrono::seconds(2), "and is woken by it, not by its timeout");
 }
 
-// One writer publishing as fast as it can against three readers: no reader
-// ever sees a torn frame or an older frame after a newer one.
+// The driver writing frames as fast as it can against three readers copying
+// them out of its ring: no reader is ever handed a torn frame or an older
+// frame after a newer one, with a ring just large enough (two buffers) and
+// with the viewer's.
 void RacingReadersSeeWholeFrames() {
-    kxcam::FrameExchange exchange;
-    const size_t size = 256 * 1024;
-    exchange.Reset(size, 512, 512, "Mono8");
-    std::atomic<bool> stop{false};
-    std::atomic<int> torn{0}, backwards{0}, taken{0};
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 3; ++r) {
-        readers.emplace_back([&] {
-            uint64_t last = 0;
-            kxcam::FrameHeader header;
-            std::string body;
-            while (!stop.load()) {
-                if (!exchange.Take(last, std::chrono::milliseconds(50), header, body)) continue;
-                if (header.sequence <= last) backwards.fetch_add(1);
-                last = header.sequence;
-                const char first = body[0];
-                if (static_cast<uint8_t>(first) != (header.sequence & 0xFF) ||
-                    body.find_first_not_of(first) != std::string::npos)
-                    torn.fetch_add(1);
-                taken.fetch_add(1);
-            }
-        });
+    for (uint32_t buffers : {2u, 6u}) {
+        kxcam::FrameExchange exchange;
+        const size_t size = 256 * 1024;
+        exchange.Reset(buffers, size, 512, 512, "Mono8");
+        Driver driver{exchange, 0, size};
+        std::atomic<bool> stop{false};
+        std::atomic<int> torn{0}, backwards{0}, taken{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 3; ++r) {
+            readers.emplace_back([&] {
+                uint64_t last = 0;
+                kxcam::FrameHeader header;
+                std::string body;
+                while (!stop.load()) {
+                    if (!exchange.Take(last, std::chrono::milliseconds(50), header, body)) continue;
+                    if (header.sequence <= last) backwards.fetch_add(1);
+                    last = header.sequence;
+                    const char first = body[0];
+                    if (static_cast<uint8_t>(first) != (header.sequence & 0xFF) ||
+                        body.find_first_not_of(first) != std::string::npos)
+                        torn.fetch_add(1);
+                    taken.fetch_add(1);
+                }
+            });
+        }
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+        while (std::chrono::steady_clock::now() < end) driver.Frame();
+        // The last frame reaches a reader once the driver stops.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.store(true);
+        exchange.WakeAll();
+        for (auto& t : readers) t.join();
+        const std::string ring = " (" + std::to_string(buffers) + " buffers)";
+        Expect(torn.load() == 0, "no reader saw a torn frame (" + std::to_string(torn.load()) + ")" + ring);
+        Expect(backwards.load() == 0, "no reader saw an older frame after a newer one" + ring);
+        Expect(taken.load() > 10, "the readers took frames (" + std::to_string(taken.load()) + ")" + ring);
     }
-    std::vector<uint8_t> frame(size);
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-    int64_t ms = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        Fill(frame, exchange.published() + 1);
-        exchange.Publish(frame.data(), frame.size(), ms += 20);
-    }
-    stop.store(true);
-    exchange.WakeAll();
-    for (auto& t : readers) t.join();
-    Expect(torn.load() == 0, "no reader saw a torn frame (" + std::to_string(torn.load()) + ")");
-    Expect(backwards.load() == 0, "no reader saw an older frame after a newer one");
-    Expect(taken.load() > 10, "the readers took frames (" + std::to_string(taken.load()) + ")");
 }
 
 struct HostCase {
@@ -236,7 +235,6 @@ void ValueForms() {
 
 int main() {
     NewestWins();
-    UnwatchedFramesAreThinned();
     WaitingReaderIsWoken();
     RacingReadersSeeWholeFrames();
     RequestChecks();

@@ -1,58 +1,58 @@
-// frame_exchange.cpp - the three-slot exchange between the delivery thread and the viewer's readers.
+// frame_exchange.cpp - the driver's ring, noted by the delivery thread and copied out by the viewer's readers.
 #include "frame_exchange.h"
 
 #include <cstring>
 
 namespace kxcam {
 
-void FrameExchange::Reset(uint64_t capacity, uint32_t width, uint32_t height, const std::string& format) {
+void FrameExchange::Reset(uint32_t buffers, uint64_t frameBytes, uint32_t width, uint32_t height,
+                          const std::string& format) {
+    // Two at least: a copy is known whole only while the other buffers take the frames.
+    if (buffers < 2) buffers = 2;
+    if (buffers > kMaxBuffers) buffers = kMaxBuffers;
     std::lock_guard<std::mutex> lock(readMutex_);
-    for (Slot& slot : slots_) {
-        slot.data.assign(static_cast<size_t>(capacity), 0);
-        slot.bytes = 0;
-        slot.sequence = 0;
-    }
-    back_ = 0;
-    middle_.store(1, std::memory_order_release);
-    front_ = 2;
+    buffers_.assign(buffers, std::vector<uint8_t>(static_cast<size_t>(frameBytes)));
+    pointers_.clear();
+    for (auto& buffer : buffers_) pointers_.push_back(buffer.data());
+    callbackMs_ = std::vector<std::atomic<int64_t>>(buffers);
     geometry_.width = width;
     geometry_.height = height;
+    geometry_.bytes = frameBytes;
     geometry_.format = format;
-    // published_ keeps counting across streams, so a reader's "after" never
-    // sees an older frame as new.
+    // calls_ keeps counting across streams, so a reader's "after" never sees
+    // an older frame as new.
+    newest_.store(calls_.load(std::memory_order_relaxed) << kIndexBits | kNone, std::memory_order_release);
 }
 
-int64_t FrameExchange::SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void FrameExchange::Publish(const uint8_t *data, uint64_t bytes, int64_t callbackMs) {
-    Slot& slot = slots_[back_];
-    // The clock is read only for a frame that would be kept back.
-    if ((middle_.load(std::memory_order_acquire) & kFresh) && waiting_.load(std::memory_order_acquire) == 0 &&
-        callbackMs - lastPublishedMs_ < kReplaceAfterMs &&
-        SteadyMs() - readerSeenMs_.load(std::memory_order_acquire) > kReaderGoneMs) {
-        dropped_.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    if (bytes > slot.data.size() || data == nullptr) {
-        dropped_.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    std::memcpy(slot.data.data(), data, static_cast<size_t>(bytes));
-    slot.bytes = bytes;
-    slot.sequence = published_.load(std::memory_order_relaxed) + 1;
-    slot.callbackMs = callbackMs;
-    lastPublishedMs_ = callbackMs;
-    uint32_t previous = middle_.exchange(back_ | kFresh, std::memory_order_acq_rel);
-    if (previous & kFresh) dropped_.fetch_add(1, std::memory_order_relaxed);
-    back_ = previous & ~kFresh;
-    published_.store(slot.sequence, std::memory_order_release);
+void FrameExchange::Note(uint64_t value) {
+    // seq_cst with the readers' count of waiters: either the waiter sees the
+    // frame or the frame sees the waiter.
+    newest_.store(value);
+    if (waiting_.load() == 0) return;
     {
         std::lock_guard<std::mutex> lock(waitMutex_);
     }
     arrived_.notify_all();
+}
+
+void FrameExchange::Publish(uint32_t index, int64_t callbackMs) {
+    const uint64_t call = calls_.load(std::memory_order_relaxed) + 1;
+    calls_.store(call, std::memory_order_release);
+    if (index >= callbackMs_.size()) return;
+    callbackMs_[index].store(callbackMs, std::memory_order_relaxed);
+    published_.store(published_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    Note(call << kIndexBits | index);
+}
+
+void FrameExchange::Pass() { calls_.store(calls_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
+uint64_t FrameExchange::dropped() const {
+    const uint64_t published = published_.load(std::memory_order_acquire);
+    const uint64_t taken = taken_.load(std::memory_order_acquire);
+    const uint64_t newest = newest_.load(std::memory_order_acquire);
+    // The newest frame is not dropped while nobody took it yet: a reader may still come.
+    const uint64_t waiting = (newest & kNone) != kNone && (newest >> kIndexBits) > lastTaken_.load() ? 1 : 0;
+    return published > taken + waiting ? published - taken - waiting : 0;
 }
 
 void FrameExchange::WakeAll() {
@@ -66,36 +66,41 @@ void FrameExchange::WakeAll() {
 bool FrameExchange::Take(uint64_t after, std::chrono::milliseconds timeout, FrameHeader& header, std::string& out) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     uint64_t wakeups = wakeups_.load(std::memory_order_acquire);
-    readerSeenMs_.store(SteadyMs(), std::memory_order_release);
-    // Answered, the reader draws before it asks again: it is still watching.
-    struct Seen {
-        std::atomic<int64_t>& at;
-        ~Seen() { at.store(SteadyMs(), std::memory_order_release); }
-    } seen{readerSeenMs_};
+    auto newer = [&](uint64_t value) { return (value & kNone) != kNone && (value >> kIndexBits) > after; };
     std::unique_lock<std::mutex> read(readMutex_);
     for (;;) {
-        // A fresh middle slot becomes the front one; the old front goes back
-        // to the writer as its next middle slot.
-        if (middle_.load(std::memory_order_acquire) & kFresh)
-            front_ = middle_.exchange(front_, std::memory_order_acq_rel) & ~kFresh;
-        const Slot& slot = slots_[front_];
-        if (slot.sequence > after && slot.bytes != 0) {
-            header = geometry_;
-            header.sequence = slot.sequence;
-            header.bytes = slot.bytes;
-            header.callbackMs = slot.callbackMs;
-            out.assign(reinterpret_cast<const char *>(slot.data.data()), static_cast<size_t>(slot.bytes));
-            return true;
+        const uint64_t value = newest_.load(std::memory_order_acquire);
+        if (newer(value)) {
+            const uint64_t call = value >> kIndexBits;
+            const size_t index = static_cast<size_t>(value & kNone);
+            const int64_t callbackMs = callbackMs_[index].load(std::memory_order_relaxed);
+            out.assign(reinterpret_cast<const char *>(buffers_[index].data()), buffers_[index].size());
+            // Whole unless the driver came round to this buffer meanwhile: it
+            // writes it again only once the callbacks of the ring's other
+            // buffers have returned.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (calls_.load(std::memory_order_relaxed) - call < buffers_.size() - 1) {
+                header = geometry_;
+                header.sequence = call;
+                header.callbackMs = callbackMs;
+                if (call > lastTaken_.load(std::memory_order_relaxed)) {
+                    lastTaken_.store(call, std::memory_order_release);
+                    taken_.fetch_add(1, std::memory_order_acq_rel);
+                }
+                return true;
+            }
+            // Overtaken: a newer frame is noted by now.
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            continue;
         }
         read.unlock();
         {
             std::unique_lock<std::mutex> wait(waitMutex_);
-            waiting_.fetch_add(1, std::memory_order_acq_rel);
+            waiting_.fetch_add(1);
             bool woken = arrived_.wait_until(wait, deadline, [&] {
-                return (middle_.load(std::memory_order_acquire) & kFresh) != 0 ||
-                       wakeups_.load(std::memory_order_acquire) != wakeups;
+                return newer(newest_.load()) || wakeups_.load(std::memory_order_acquire) != wakeups;
             });
-            waiting_.fetch_sub(1, std::memory_order_acq_rel);
+            waiting_.fetch_sub(1);
             if (!woken) return false;
         }
         if (wakeups_.load(std::memory_order_acquire) != wakeups) return false;

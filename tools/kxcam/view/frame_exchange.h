@@ -14,7 +14,7 @@ namespace kxcam {
 
 // What the page needs to draw a frame besides its bytes.
 struct FrameHeader {
-    uint64_t sequence = 0;       // counts published frames from 1; never 0 for a frame
+    uint64_t sequence = 0;       // grows with every frame; never 0 for a frame
     uint32_t width = 0;
     uint32_t height = 0;
     uint64_t bytes = 0;
@@ -22,71 +22,68 @@ struct FrameHeader {
     std::string format;          // PFNC name; assigned once per stream, never per frame
 };
 
-// Three slots of one frame each: the delivery thread writes the back slot and
-// swaps it with the middle one; a reader swaps the middle one with the front
-// one when it holds a newer frame and reads the front slot, which nobody
-// else touches while it does. So the writer never waits for a reader (a slow
-// browser only misses frames: the newest wins) and a frame being sent is
-// never overwritten. Slots are sized once by Reset; Publish allocates
-// nothing.
-//
-// With no page open, a fast camera would make the delivery thread copy every
-// frame only to replace it before anyone looks. So while no reader has asked
-// for kReaderGoneMs, a frame that has not been taken yet is replaced by a
-// newer one only once it is kReplaceAfterMs old. While a page asks, every
-// frame is copied: a page busy drawing between two requests must still get
-// the last frame of a burst, which nothing follows to replace the one kept.
+// The exchange owns the driver's ring. The delivery thread only notes which
+// buffer holds the newest frame (a few stores, no copy, no lock, no wait); a
+// reader copies that buffer itself, at its own pace, under its own lock.
+// The driver writes the ring round-robin, so a buffer is written again only
+// after the callbacks of the ring's other buffers have returned: a reader
+// that sees, after its copy, that fewer of them came than the ring has
+// buffers knows its copy is whole. One the driver may have overtaken is
+// discarded and the newer frame taken instead. So the camera never waits for
+// a page, a page always gets the newest frame (the last of a burst too), and
+// a frame once taken is the reader's own.
 class FrameExchange {
 public:
-    // Sizes the slots for frames of up to capacity bytes and forgets every
-    // frame. Not while Publish may run (the stream is stopped).
-    void Reset(uint64_t capacity, uint32_t width, uint32_t height, const std::string& format);
+    // Allocates a ring of buffers frames of frameBytes each and forgets every
+    // frame. Only while the driver does not use the ring (the image channel
+    // is closed); waits for a reader still copying.
+    void Reset(uint32_t buffers, uint64_t frameBytes, uint32_t width, uint32_t height, const std::string& format);
+    // The ring for KXStartSnap.
+    void **ring() { return pointers_.data(); }
+    uint32_t buffers() const { return static_cast<uint32_t>(pointers_.size()); }
 
-    // Delivery thread only: copies the frame into the back slot and makes it
-    // the newest. A frame larger than the slots is counted as dropped.
-    void Publish(const uint8_t *data, uint64_t bytes, int64_t callbackMs);
+    // Delivery thread only, once per callback: a good frame is in ring
+    // buffer index (Publish), or the callback brought no frame (Pass).
+    void Publish(uint32_t index, int64_t callbackMs);
+    void Pass();
 
     // Any reader thread (readers take turns): waits up to timeout for a
     // frame with a sequence above after and copies it into out (header into
     // header). Returns false when none came.
     bool Take(uint64_t after, std::chrono::milliseconds timeout, FrameHeader& header, std::string& out);
-
     // Wakes every waiting reader (shutdown, camera change).
     void WakeAll();
 
+    // Good frames noted since the program started.
     uint64_t published() const { return published_.load(std::memory_order_acquire); }
-    // Frames replaced by a newer one before any reader took them.
-    uint64_t dropped() const { return dropped_.load(std::memory_order_acquire); }
+    // Good frames no reader took before a newer one came.
+    uint64_t dropped() const;
 
 private:
-    struct Slot {
-        std::vector<uint8_t> data;
-        uint64_t bytes = 0;
-        uint64_t sequence = 0;
-        int64_t callbackMs = 0;
-    };
-    // The middle slot's index, with kFresh set while it holds a frame no
-    // reader took yet.
-    static constexpr uint32_t kFresh = 4;
-    static constexpr int64_t kReplaceAfterMs = 15;
-    // Longer than a page takes to draw a frame and ask again.
-    static constexpr int64_t kReaderGoneMs = 3000;
-    static int64_t SteadyMs();
+    // newest_ packs the callback number of the newest good frame with its
+    // ring buffer; kNone as the buffer: no frame of this ring yet.
+    static constexpr uint32_t kIndexBits = 8;
+    static constexpr uint64_t kNone = (uint64_t{1} << kIndexBits) - 1;
+    static constexpr uint32_t kMaxBuffers = kNone;
 
-    Slot slots_[3];
-    uint32_t back_ = 0;                    // delivery thread only
-    int64_t lastPublishedMs_ = 0;          // delivery thread only
-    std::atomic<int> waiting_{0};          // readers waiting for a frame
-    // When a reader last asked or was answered (SteadyMs); long ago at first.
-    std::atomic<int64_t> readerSeenMs_{INT64_MIN / 2};
-    std::atomic<uint32_t> middle_{1};
-    uint32_t front_ = 2;                   // guarded by readMutex_
-    FrameHeader geometry_;                 // set by Reset only
-    std::atomic<uint64_t> published_{0};
-    std::atomic<uint64_t> dropped_{0};
+    void Note(uint64_t value);
 
-    std::mutex readMutex_;                 // readers take turns on the front slot
-    std::mutex waitMutex_;                 // guards nothing but the wait below; held only for instants
+    // Sized by Reset only, while no reader copies (readMutex_) and the
+    // driver does not write.
+    std::vector<std::vector<uint8_t>> buffers_;
+    std::vector<void *> pointers_;
+    std::vector<std::atomic<int64_t>> callbackMs_;  // per buffer, the time of the frame in it
+    FrameHeader geometry_;
+
+    std::atomic<uint64_t> calls_{0};      // callbacks so far; written by the delivery thread only
+    std::atomic<uint64_t> newest_{kNone};
+    std::atomic<uint64_t> published_{0};  // written by the delivery thread only
+    std::atomic<uint64_t> taken_{0};      // frames readers took, each once
+    std::atomic<uint64_t> lastTaken_{0};  // callback number of the newest frame taken
+    std::atomic<int> waiting_{0};         // readers waiting for a frame
+
+    std::mutex readMutex_;                // readers take turns at copying
+    std::mutex waitMutex_;                // guards nothing but the wait below; held only for instants
     std::condition_variable arrived_;
     std::atomic<uint64_t> wakeups_{0};
 };

@@ -14,9 +14,10 @@ namespace {
 
 using json = nlohmann::json;
 
-// Buffers in the driver's ring: the callback copies each frame out at once,
-// so a few are enough to ride out a busy moment.
-constexpr int kRingSize = 4;
+// Buffers in the driver's ring, which the page's requests copy frames out
+// of: a copy stays whole while the camera fills the others, so at 2 MB a
+// frame the camera may send four more during one copy.
+constexpr uint32_t kRingSize = 6;
 // How often the watcher looks at the camera (and tries to open it again
 // while it is gone).
 constexpr auto kWatchPeriod = std::chrono::milliseconds(250);
@@ -122,14 +123,11 @@ void ViewSession::StartLocked() {
     if (geometry_.bytes == 0 || geometry_.bytes > (uint64_t{1} << 30)) throw ToolError("implausible frame size");
     // The driver copies a whole frame into each buffer, so each holds one
     // frame of the current format; sized here, never per frame.
-    ring_.assign(kRingSize, std::vector<uint8_t>(static_cast<size_t>(geometry_.bytes)));
-    ringPointers_.clear();
-    for (auto& buffer : ring_) ringPointers_.push_back(buffer.data());
-    exchange_.Reset(geometry_.bytes, geometry_.width, geometry_.height,
+    exchange_.Reset(kRingSize, geometry_.bytes, geometry_.width, geometry_.height,
                     geometry_.format ? geometry_.format->name : "unknown");
     Check(KXOpenSnap(camera_->handle(), &ViewSession::OnFrame, this), "KXOpenSnap");
     opened_ = true;
-    StatusCode rc = KXStartSnap(camera_->handle(), ringPointers_.data(), kRingSize);
+    StatusCode rc = KXStartSnap(camera_->handle(), exchange_.ring(), exchange_.buffers());
     if (rc != STATUS_OK) {
         KXCloseSnap(camera_->handle());
         opened_ = false;
@@ -167,9 +165,10 @@ void ViewSession::HandleFrame(uint32_t bufferIndex) {
         lastFailure_.store(status, std::memory_order_relaxed);
         failed_.fetch_add(1, std::memory_order_release);
         if (MeansGone(status)) lost_.store(true, std::memory_order_release);
+        exchange_.Pass();
         return;
     }
-    if (bufferIndex < ring_.size()) exchange_.Publish(ring_[bufferIndex].data(), geometry_.bytes, WallClockMs());
+    exchange_.Publish(bufferIndex, WallClockMs());
     delivered_.fetch_add(1, std::memory_order_release);
 }
 

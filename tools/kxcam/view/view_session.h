@@ -31,8 +31,8 @@ struct Refusal {
 
 // Owns the open camera and its stream. Every method may be called from any
 // HTTP thread; driver calls are serialised by one mutex. The frame callback
-// runs on the driver's delivery thread and touches only the ring, the
-// exchange and atomic counters.
+// runs on the driver's delivery thread and touches only the exchange (which
+// owns the ring) and atomic counters.
 class ViewSession {
 public:
     explicit ViewSession(const CameraSelection& selection);
@@ -82,8 +82,6 @@ private:
     bool wantStreaming_ = true;          // what the user asked for; kept across an unplug
     bool streaming_ = false;
     bool opened_ = false;                // image channel open
-    std::vector<std::vector<uint8_t>> ring_;
-    std::vector<void *> ringPointers_;
     FrameGeometry geometry_;
     std::string lostReason_;             // why the camera is not shown, "" while it is
     int32_t position_ = 0;               // enumeration position (of the serial's camera when chosen by serial), 0 when unknown
