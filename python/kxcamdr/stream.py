@@ -154,6 +154,7 @@ class Stream:
         discard = self._queue.get_nowait
         counter = self._counter
         delivery_thread = _delivery_thread
+        Empty = queue.Empty
 
         def on_frame(info):
             # First of all: once this count is up, the driver may write the
@@ -173,9 +174,14 @@ class Stream:
                     self._failed += 1
                 # A consumer that has fallen a whole ring behind cannot take
                 # the oldest queued frame any more: the driver overwrote it.
-                # Counting it now keeps the queue (and stats) bounded.
+                # Counting it now keeps the queue (and stats) bounded. The
+                # GIL may pass to the consumer between the look and the take,
+                # and the consumer may empty the queue meanwhile.
                 while pending() >= buffers:
-                    discard()
+                    try:
+                        discard()
+                    except Empty:
+                        break
                     self._trimmed += 1
                 put((sequence, index, status, monotonic()))
             except BaseException as e:  # never into the driver; raised by the consumer

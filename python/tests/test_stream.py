@@ -4,6 +4,7 @@ Every wait is bounded (the stream's timeout, thread joins with a timeout), so
 a hang fails the test instead of stalling the suite."""
 
 import os
+import queue
 import signal
 import subprocess
 import sys
@@ -190,3 +191,35 @@ def test_keyboard_interrupt_during_a_stream_ends_cleanly():
             child.kill()
     assert child.returncode == 0, err
     assert "interrupted; stream stopped, no callback after close" in out
+
+
+class _EmptiedBetweenLookAndTake(queue.SimpleQueue):
+    """A queue whose consumer empties it between the callback's look at its length and its take.
+
+    The callback looks (qsize) and takes (get_nowait) in two steps; the GIL can
+    pass to the consumer between them, and the consumer can take every queued
+    frame meanwhile. Here that happens on each look that finds a full ring."""
+
+    def qsize(self):
+        size = super().qsize()
+        if size >= 2:
+            while True:
+                try:
+                    super().get_nowait()
+                except queue.Empty:
+                    break
+        return size
+
+
+def test_a_consumer_that_empties_the_queue_while_the_callback_trims_it(mono, monkeypatch):
+    cam, _ = mono
+    monkeypatch.setattr(kxcamdr.stream.queue, "SimpleQueue", _EmptiedBetweenLookAndTake)
+    cam.trigger = "software"
+    with cam.stream(buffers=2, pool=4, timeout=5) as stream:
+        for _ in range(3):  # the third finds the ring full
+            cam.trigger_shot()
+            deadline = time.monotonic() + 5
+            while stream.stats.delivered < _ + 1 and time.monotonic() < deadline:
+                time.sleep(0.01)
+        cam.trigger_shot()
+        assert stream.get().ok  # a frame, not "the frame callback failed"
