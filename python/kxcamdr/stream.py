@@ -212,15 +212,25 @@ class Stream:
             if self._state in ("new", "stopped"):
                 return 0, 0
             started = self._state == "running"
-            self._state = "stopped"
+            rc_stop = rc_close = 0
             # ctypes releases the GIL for both calls: a delivery that waits for
             # it can finish, and KXCloseSnap returns once none is in flight.
-            rc_stop = driver.KXStopSnap(self._handle) if started else 0
-            rc_close = driver.KXCloseSnap(self._handle)
-            self._t1 = time.monotonic()
-            self._camera._stream_ended(self)
-            self._drain()
-            self._queue.put(_STOP)
+            # A KeyboardInterrupt (Ctrl-C during a call is raised as soon as
+            # it returns) must not leave the channel open with the stream
+            # marked stopped, nor the camera believing it still streams.
+            try:
+                self._state = "stopped"
+                if started:
+                    rc_stop = driver.KXStopSnap(self._handle)
+            finally:
+                try:
+                    rc_close = driver.KXCloseSnap(self._handle)
+                finally:
+                    self._state = "stopped"
+                    self._t1 = time.monotonic()
+                    self._camera._stream_ended(self)
+                    self._drain()
+                    self._queue.put(_STOP)
             return rc_stop, rc_close
 
     def _drain(self):

@@ -223,3 +223,27 @@ def test_a_consumer_that_empties_the_queue_while_the_callback_trims_it(mono, mon
                 time.sleep(0.01)
         cam.trigger_shot()
         assert stream.get().ok  # a frame, not "the frame callback failed"
+
+
+@pytest.mark.parametrize("call", ["KXStopSnap", "KXCloseSnap"])
+def test_keyboard_interrupt_landing_inside_stop_still_ends_the_stream(mono, monkeypatch, call):
+    cam, _ = mono
+    stream = cam.stream(timeout=5)
+    assert stream.get().ok
+    real = getattr(kxcamdr._library.driver, call)
+
+    def interrupted(handle):
+        real(handle)
+        raise KeyboardInterrupt  # Ctrl-C pressed during the call is raised once it returns
+
+    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+    with pytest.raises(KeyboardInterrupt):
+        stream.stop()
+    monkeypatch.undo()
+    assert not cam.streaming and not stream.running
+    delivered = stream.stats.delivered
+    time.sleep(0.05)
+    assert stream.stats.delivered == delivered  # the channel is closed: no callback runs
+    assert stream.get(timeout=1) is None
+    with cam.stream(timeout=5) as again:  # and the camera streams again
+        assert again.get().ok
