@@ -247,3 +247,18 @@ def test_keyboard_interrupt_landing_inside_stop_still_ends_the_stream(mono, monk
     assert stream.get(timeout=1) is None
     with cam.stream(timeout=5) as again:  # and the camera streams again
         assert again.get().ok
+
+
+def test_a_frame_longer_than_the_window_is_a_failed_frame_and_the_ring_stays_whole(mono):
+    cam, simcam = mono  # 64 x 8 Mono8: 512-byte frames
+    simcam.set_replay_frame(b"")
+    cam.trigger = "software"  # no frames of its own: only those handed over
+    with cam.stream(buffers=8, timeout=5) as stream:  # three frames stay within half a ring
+        simcam.deliver_frame(bytes([7] * 512))
+        simcam.deliver_frame(bytes([8] * 513))  # one byte too many for the ring's buffers
+        simcam.deliver_frame(bytes([9] * 512))
+        frames = [stream.get() for _ in range(3)]
+    assert [f.status for f in frames] == [0, kxcamdr.STATUS["STATUS_INTERNAL_ERROR"], 0]
+    assert bytes(frames[0].data) == bytes([7] * 512) and bytes(frames[2].data) == bytes([9] * 512)
+    with pytest.raises(ValueError, match="carries no pixels"):
+        np.asarray(frames[1])
