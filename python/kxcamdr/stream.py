@@ -193,14 +193,22 @@ class Stream:
     # --- running -------------------------------------------------------------
 
     def _start(self):
-        errors.check(driver.KXOpenSnap(self._handle, self._callback, None), "stream: KXOpenSnap")
-        self._state = "open"
-        rc = driver.KXStartSnap(self._handle, self._ring_pointers, self.buffers)
-        if rc != 0:
+        # Each state is set before its call, not after: a KeyboardInterrupt
+        # (Ctrl-C during a call is raised as soon as it returns) would
+        # otherwise leave the channel open, or acquisition running into a
+        # ring this stream no longer owns, with nothing left to undo it. An
+        # undo of a call that never ran is refused by the driver, harmlessly;
+        # a failed open is closed too, for the driver keeps its callback.
+        try:
+            self._state = "open"
+            errors.check(driver.KXOpenSnap(self._handle, self._callback, None), "stream: KXOpenSnap")
+            self._state = "running"
+            errors.check(driver.KXStartSnap(self._handle, self._ring_pointers, self.buffers),
+                         "stream: KXStartSnap(%d buffers of %d bytes)" % (self.buffers, self.frame_bytes))
+        except BaseException:
             self._stop_quietly()
-            errors.check(rc, "stream: KXStartSnap(%d buffers of %d bytes)" % (self.buffers, self.frame_bytes))
+            raise
         self._t0 = time.monotonic()
-        self._state = "running"
 
     @property
     def running(self):

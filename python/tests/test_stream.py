@@ -262,3 +262,24 @@ def test_a_frame_longer_than_the_window_is_a_failed_frame_and_the_ring_stays_who
     assert bytes(frames[0].data) == bytes([7] * 512) and bytes(frames[2].data) == bytes([9] * 512)
     with pytest.raises(ValueError, match="carries no pixels"):
         np.asarray(frames[1])
+
+
+@pytest.mark.parametrize("call", ["KXOpenSnap", "KXStartSnap"])
+@pytest.mark.parametrize("how", ["stream", "snap"])
+def test_keyboard_interrupt_landing_inside_the_start_leaves_no_acquisition_behind(mono, monkeypatch, call, how):
+    cam, _ = mono
+    real = getattr(kxcamdr._library.driver, call)
+
+    def interrupted(*args):
+        real(*args)
+        raise KeyboardInterrupt  # Ctrl-C pressed during the call is raised once it returns
+
+    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+    with pytest.raises(KeyboardInterrupt):
+        cam.stream(timeout=5) if how == "stream" else cam.snap(timeout=5)
+    monkeypatch.undo()
+    assert not cam.streaming
+    # Nothing of the stream the user never got runs on: the camera starts anew.
+    assert cam.snap(timeout=5).ok
+    with cam.stream(timeout=5) as stream:
+        assert stream.get().ok
