@@ -91,12 +91,20 @@ def command_set(code):
     return lambda cam, value: cam.command_value(code, int(value))
 
 
+def _packed(what, layout, values):
+    try:
+        return struct.pack(layout, *values)
+    except struct.error:
+        raise errors.error(errors.STATUS["STATUS_PARAMETER_OUT_OF_BOUND"],
+                           "%s: %s does not fit in 32-bit values" % (what, tuple(values))) from None
+
+
 def pair_get(code, kind=Pair):
     return lambda cam: kind(*struct.unpack("<2i", cam.command(code, length=8)))
 
 
 def pair_set(code, what):
-    return lambda cam, value: cam.command(code, struct.pack("<2i", *_ints(value, 2, what)))
+    return lambda cam, value: cam.command(code, _packed(what, "<2i", _ints(value, 2, what)))
 
 
 def reading_get(code):
@@ -314,7 +322,7 @@ def get_rectangle(cam):
 
 
 def set_rectangle(cam, value):
-    cam.command(0x42, struct.pack("<4i", *_ints(value, 4, "rectangle")))
+    cam.command(0x42, _packed("rectangle", "<4i", _ints(value, 4, "rectangle")))
 
 
 def get_strobe(cam):
