@@ -176,13 +176,18 @@ class Camera:
         with self._close_lock:
             if self._handle is None:
                 return
+            # A KeyboardInterrupt landing while the stream stops must not
+            # leave the camera open for good: the handle is ended regardless.
             stream = self._stream
-            if stream is not None:
-                stream._stop_quietly()
-            handle, self._handle = self._handle, None
+            try:
+                if stream is not None:
+                    stream._stop_quietly()
+            finally:
+                handle, self._handle = self._handle, None
+                rc = driver.EndKXDevice(handle)
             with _registry_lock:
                 _open_cameras.discard(self)
-            errors.check(driver.EndKXDevice(handle), "close: EndKXDevice")
+            errors.check(rc, "close: EndKXDevice")
 
     def __enter__(self):
         return self

@@ -249,6 +249,26 @@ def test_keyboard_interrupt_landing_inside_stop_still_ends_the_stream(mono, monk
         assert again.get().ok
 
 
+@pytest.mark.parametrize("call", ["KXStopSnap", "KXCloseSnap"])
+def test_keyboard_interrupt_landing_inside_close_still_closes_the_camera(mono, monkeypatch, call):
+    cam, simcam = mono
+    stream = cam.stream(timeout=5)
+    assert stream.get().ok
+    real = getattr(kxcamdr._library.driver, call)
+
+    def interrupted(handle):
+        real(handle)
+        raise KeyboardInterrupt  # Ctrl-C pressed during the call is raised once it returns
+
+    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+    with pytest.raises(KeyboardInterrupt):
+        cam.close()
+    monkeypatch.undo()
+    assert not cam.is_open and not stream.running and not simcam.is_open
+    with kxcamdr.open(serial="PY-MONO") as again:  # the camera is free for the next user
+        assert again.snap(timeout=5).ok
+
+
 def test_a_frame_longer_than_the_window_is_a_failed_frame_and_the_ring_stays_whole(mono):
     cam, simcam = mono  # 64 x 8 Mono8: 512-byte frames
     simcam.set_replay_frame(b"")
