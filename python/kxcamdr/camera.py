@@ -8,7 +8,7 @@ import weakref
 
 from . import errors, pixel_formats
 from ._library import STRUCTURES, driver
-from .parameters import ParameterTable
+from .parameters import ParameterTable, whole
 from .stream import Stream
 
 CameraInfo = collections.namedtuple("CameraInfo", "position type serial is_open")
@@ -25,11 +25,7 @@ _open_cameras = weakref.WeakSet()
 _registry_lock = threading.Lock()
 
 
-def _int(value, what):
-    try:
-        return int(value)
-    except (TypeError, ValueError):
-        raise TypeError("%s: expected an integer, got %r" % (what, value)) from None
+_int = whole  # addresses, counts and positions: a fraction is refused, not cut
 
 
 # ctypes cuts an int too wide for its C parameter (or structure field) to the
