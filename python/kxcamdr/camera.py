@@ -8,7 +8,7 @@ import weakref
 
 from . import errors, pixel_formats
 from ._library import STRUCTURES, driver
-from .parameters import ParameterTable
+from .parameters import ParameterTable, whole
 from .stream import Stream
 
 CameraInfo = collections.namedtuple("CameraInfo", "position type serial is_open")
@@ -25,11 +25,30 @@ _open_cameras = weakref.WeakSet()
 _registry_lock = threading.Lock()
 
 
-def _int(value, what):
-    try:
-        return int(value)
-    except (TypeError, ValueError):
-        raise TypeError("%s: expected an integer, got %r" % (what, value)) from None
+_int = whole  # addresses, counts and positions: a fraction is refused, not cut
+
+
+# ctypes cuts an int too wide for its C parameter (or structure field) to the
+# width without a word: gain = 2**32 + 200 would set 200. Such a value is
+# outside every camera's range, so it is refused before it reaches the driver.
+_C_BOUNDS = {ctypes.c_int32: (-1 << 31, 1 << 31), ctypes.c_uint32: (0, 1 << 32)}
+
+
+def _fit(operation, kinds, values):
+    for kind, value in zip(kinds, values):
+        bounds = _C_BOUNDS.get(kind)
+        if bounds is not None and isinstance(value, int) and not bounds[0] <= value < bounds[1]:
+            raise errors.error(errors.STATUS["STATUS_PARAMETER_OUT_OF_BOUND"],
+                               "%s: %d does not fit in 32 bits" % (operation, value))
+
+
+def _word(operation, value):
+    """The 4 bytes of a value given signed or unsigned; refused when it needs more than 32 bits."""
+    value = _int(value, operation)
+    if not -1 << 31 <= value < 1 << 32:
+        raise errors.error(errors.STATUS["STATUS_PARAMETER_OUT_OF_BOUND"],
+                           "%s: %d does not fit in 32 bits" % (operation, value))
+    return (value & 0xFFFFFFFF).to_bytes(4, "little")
 
 
 def camera_count():
@@ -153,13 +172,18 @@ class Camera:
         with self._close_lock:
             if self._handle is None:
                 return
+            # A KeyboardInterrupt landing while the stream stops must not
+            # leave the camera open for good: the handle is ended regardless.
             stream = self._stream
-            if stream is not None:
-                stream._stop_quietly()
-            handle, self._handle = self._handle, None
+            try:
+                if stream is not None:
+                    stream._stop_quietly()
+            finally:
+                handle, self._handle = self._handle, None
+                rc = driver.EndKXDevice(handle)
             with _registry_lock:
                 _open_cameras.discard(self)
-            errors.check(driver.EndKXDevice(handle), "close: EndKXDevice")
+            errors.check(rc, "close: EndKXDevice")
 
     def __enter__(self):
         return self
@@ -190,6 +214,7 @@ class Camera:
         return self._handle
 
     def _call(self, operation, function, *args):
+        _fit(operation, function.argtypes[1:], args)
         return errors.check(function(self._handle_checked(operation), *args), operation)
 
     def _own_serial(self):
@@ -297,6 +322,7 @@ class Camera:
         """The bytes of a register (KXGetFunction); its whole size when length is None."""
         address = _int(address, "read_register: address")
         operation = "read_register: KXGetFunction(0x%X)" % address
+        _fit(operation, (ctypes.c_uint32,), (address,))
         if length is None:
             size = ctypes.c_uint32(0)
             rc = driver.KXGetFunction(self._handle_checked(operation), address, None, 0, ctypes.byref(size))
@@ -329,7 +355,8 @@ class Camera:
             return None
 
     def write_u32(self, address, value):
-        self.write_register(address, (int(value) & 0xFFFFFFFF).to_bytes(4, "little"))
+        address = _int(address, "write_u32: address")
+        self.write_register(address, _word("write_u32: KXSetFunction(0x%X)" % address, value))
 
     # --- raw access: memory, parameter port, device control ------------------
 
@@ -418,6 +445,7 @@ class Camera:
         data = bytes(data)
         length = len(data) if length is None else _int(length, "command: length")
         buffer = ctypes.create_string_buffer(data.ljust(length, b"\0"), max(length, 1))
+        _fit("command: KXCommand(0x%X)" % code, (ctypes.c_int32,), (code,))
         size = ctypes.c_uint32(length)
         rc = driver.KXCommand(self._handle_checked("command"), code, buffer if length else None, ctypes.byref(size))
         if rc != 0:
@@ -427,16 +455,19 @@ class Camera:
 
     def command_value(self, code, value=None):
         """A 4-byte command: set (value given) or get (answers the int32)."""
-        data = b"" if value is None else (int(value) & 0xFFFFFFFF).to_bytes(4, "little")
+        data = b"" if value is None else _word("command: KXCommand(0x%X)" % _int(code, "command: code"), value)
         answer = self.command(code, data, 4)
         return int.from_bytes(answer, "little", signed=True) if value is None else None
 
     def query(self, sub_command, selector=0):
         """KXCommand 0x100 (query): the 32-bit answer of a sub-command (12 or 14) and selector."""
+        sub_command, selector = _int(sub_command, "query: sub-command"), _int(selector, "query: selector")
+        _fit("query: KXCommand(0x100, %d, %d)" % (sub_command, selector), (ctypes.c_uint32,) * 2,
+             (sub_command, selector))
         request = _QueryRequest()
-        selector_value = ctypes.c_uint32(_int(selector, "query: selector"))
+        selector_value = ctypes.c_uint32(selector)
         result = ctypes.c_uint32(0)
-        request.subCommand = _int(sub_command, "query: sub-command")
+        request.subCommand = sub_command
         request.selector = ctypes.pointer(selector_value)
         request.result = ctypes.pointer(result)
         size = ctypes.c_uint32(ctypes.sizeof(request))

@@ -9,6 +9,7 @@ registers, or its option mask (bit n + 1 offers choice n)."""
 import collections
 import ctypes
 import math
+import numbers
 import struct
 
 from . import errors, pixel_formats
@@ -33,11 +34,27 @@ def _signed(value):
     return value - (1 << 32) if value is not None and value >= 1 << 31 else value
 
 
+def whole(value, what):
+    """value as an int. A number with a fraction is refused rather than cut to
+    the integer below it: gain = 200.5 is not 200. Whole floats, numpy
+    integers and digit strings are taken."""
+    try:
+        number = int(value)
+    except TypeError:
+        raise TypeError("%s: expected an integer, got %r" % (what, value)) from None
+    except (ValueError, OverflowError):
+        raise ValueError("%s: %r is not a whole number" % (what, value)) from None
+    if isinstance(value, numbers.Real) and number != value:
+        raise ValueError("%s: %r is not a whole number" % (what, value))
+    return number
+
+
 def _ints(value, count, what):
     try:
-        values = [int(v) for v in value]
+        values = list(value)
     except TypeError:
         raise TypeError("%s: expected %d integers" % (what, count)) from None
+    values = [whole(v, what) for v in values]
     if len(values) != count:
         raise ValueError("%s: expected %d integers, got %d" % (what, count, len(values)))
     return values
@@ -73,9 +90,9 @@ def reg(address, convert=_signed):
     return lambda cam: convert(cam.read_u32(address))
 
 
-def export_setter(function_name, *fixed, convert=int):
+def export_setter(function_name, *fixed):
     def setter(cam, value):
-        value = convert(value)
+        value = whole(value, setter.parameter)
         args = fixed + (value,)
         cam._call("%s: %s(%s)" % (setter.parameter, function_name, ", ".join(str(a) for a in args)),
                   getattr(driver, function_name), *args)
@@ -88,7 +105,18 @@ def command_get(code):
 
 
 def command_set(code):
-    return lambda cam, value: cam.command_value(code, int(value))
+    def setter(cam, value):
+        cam.command_value(code, whole(value, setter.parameter))
+    setter.parameter = "KXCommand(0x%X)" % code  # replaced by the parameter's name
+    return setter
+
+
+def _packed(what, layout, values):
+    try:
+        return struct.pack(layout, *values)
+    except struct.error:
+        raise errors.error(errors.STATUS["STATUS_PARAMETER_OUT_OF_BOUND"],
+                           "%s: %s does not fit in 32-bit values" % (what, tuple(values))) from None
 
 
 def pair_get(code, kind=Pair):
@@ -96,7 +124,7 @@ def pair_get(code, kind=Pair):
 
 
 def pair_set(code, what):
-    return lambda cam, value: cam.command(code, struct.pack("<2i", *_ints(value, 2, what)))
+    return lambda cam, value: cam.command(code, _packed(what, "<2i", _ints(value, 2, what)))
 
 
 def reading_get(code):
@@ -205,7 +233,7 @@ def get_snap_speed(cam):
 
 def set_snap_speed(cam, value):
     speed = {"normal": 0, "high": 1}.get(value, value)
-    cam._call("snap_speed: KXSetSnapSpeed(%s)" % value, driver.KXSetSnapSpeed, int(speed))
+    cam._call("snap_speed: KXSetSnapSpeed(%s)" % value, driver.KXSetSnapSpeed, whole(speed, "snap_speed"))
 
 
 def get_exposure(cam):
@@ -314,7 +342,7 @@ def get_rectangle(cam):
 
 
 def set_rectangle(cam, value):
-    cam.command(0x42, struct.pack("<4i", *_ints(value, 4, "rectangle")))
+    cam.command(0x42, _packed("rectangle", "<4i", _ints(value, 4, "rectangle")))
 
 
 def get_strobe(cam):

@@ -154,6 +154,7 @@ class Stream:
         discard = self._queue.get_nowait
         counter = self._counter
         delivery_thread = _delivery_thread
+        Empty = queue.Empty
 
         def on_frame(info):
             # First of all: once this count is up, the driver may write the
@@ -173,9 +174,14 @@ class Stream:
                     self._failed += 1
                 # A consumer that has fallen a whole ring behind cannot take
                 # the oldest queued frame any more: the driver overwrote it.
-                # Counting it now keeps the queue (and stats) bounded.
+                # Counting it now keeps the queue (and stats) bounded. The
+                # GIL may pass to the consumer between the look and the take,
+                # and the consumer may empty the queue meanwhile.
                 while pending() >= buffers:
-                    discard()
+                    try:
+                        discard()
+                    except Empty:
+                        break
                     self._trimmed += 1
                 put((sequence, index, status, monotonic()))
             except BaseException as e:  # never into the driver; raised by the consumer
@@ -187,14 +193,22 @@ class Stream:
     # --- running -------------------------------------------------------------
 
     def _start(self):
-        errors.check(driver.KXOpenSnap(self._handle, self._callback, None), "stream: KXOpenSnap")
-        self._state = "open"
-        rc = driver.KXStartSnap(self._handle, self._ring_pointers, self.buffers)
-        if rc != 0:
+        # Each state is set before its call, not after: a KeyboardInterrupt
+        # (Ctrl-C during a call is raised as soon as it returns) would
+        # otherwise leave the channel open, or acquisition running into a
+        # ring this stream no longer owns, with nothing left to undo it. An
+        # undo of a call that never ran is refused by the driver, harmlessly;
+        # a failed open is closed too, for the driver keeps its callback.
+        try:
+            self._state = "open"
+            errors.check(driver.KXOpenSnap(self._handle, self._callback, None), "stream: KXOpenSnap")
+            self._state = "running"
+            errors.check(driver.KXStartSnap(self._handle, self._ring_pointers, self.buffers),
+                         "stream: KXStartSnap(%d buffers of %d bytes)" % (self.buffers, self.frame_bytes))
+        except BaseException:
             self._stop_quietly()
-            errors.check(rc, "stream: KXStartSnap(%d buffers of %d bytes)" % (self.buffers, self.frame_bytes))
+            raise
         self._t0 = time.monotonic()
-        self._state = "running"
 
     @property
     def running(self):
@@ -206,15 +220,25 @@ class Stream:
             if self._state in ("new", "stopped"):
                 return 0, 0
             started = self._state == "running"
-            self._state = "stopped"
+            rc_stop = rc_close = 0
             # ctypes releases the GIL for both calls: a delivery that waits for
             # it can finish, and KXCloseSnap returns once none is in flight.
-            rc_stop = driver.KXStopSnap(self._handle) if started else 0
-            rc_close = driver.KXCloseSnap(self._handle)
-            self._t1 = time.monotonic()
-            self._camera._stream_ended(self)
-            self._drain()
-            self._queue.put(_STOP)
+            # A KeyboardInterrupt (Ctrl-C during a call is raised as soon as
+            # it returns) must not leave the channel open with the stream
+            # marked stopped, nor the camera believing it still streams.
+            try:
+                self._state = "stopped"
+                if started:
+                    rc_stop = driver.KXStopSnap(self._handle)
+            finally:
+                try:
+                    rc_close = driver.KXCloseSnap(self._handle)
+                finally:
+                    self._state = "stopped"
+                    self._t1 = time.monotonic()
+                    self._camera._stream_ended(self)
+                    self._drain()
+                    self._queue.put(_STOP)
             return rc_stop, rc_close
 
     def _drain(self):

@@ -77,3 +77,34 @@ def test_a_feature_the_camera_lacks(no_cameras):
         cam.gain
     assert cam.range("gain") is None
     cam.close()
+
+
+# ctypes cuts an int too wide for its C parameter to the parameter's width
+# without a word: gain = 2**32 + 200 would set 200. Such a value is outside
+# every camera's range, so it is refused before it reaches the driver.
+TOO_WIDE = [
+    ("gain", lambda cam: setattr(cam, "gain", 2**32 + 200)),
+    ("exposure", lambda cam: setattr(cam, "exposure", 2**32 + 5)),
+    ("snap_mode", lambda cam: setattr(cam, "snap_mode", 2**32 + 1)),
+    ("strobe_polarity", lambda cam: setattr(cam, "strobe_polarity", -2**31 - 1)),
+    ("window", lambda cam: setattr(cam, "window", (2**32, 0, 64, 8))),
+    ("gain_limits", lambda cam: setattr(cam, "gain_limits", (2**40, 1))),
+    ("rectangle", lambda cam: setattr(cam, "rectangle", (0, 0, 2**31, 8))),
+    ("snap_speed_value", lambda cam: setattr(cam, "snap_speed_value", 2**32 + 5)),
+    ("read_register", lambda cam: cam.read_register(2**32 + 0x208)),
+    ("write_u32", lambda cam: cam.write_u32(0x470, 2**32 + 77)),
+    ("read_memory", lambda cam: cam.read_memory(2**32, 4)),
+    ("command", lambda cam: cam.command_value(2**32 + 0x50)),
+    ("query", lambda cam: cam.query(2**32 + 14, 2)),
+]
+
+
+@pytest.mark.parametrize("operation, action", TOO_WIDE, ids=[t[0] for t in TOO_WIDE])
+def test_a_value_too_wide_for_the_call_is_refused_not_cut(no_cameras, operation, action):
+    cam, _ = plug("mono", "PY-WIDE")
+    sim.trace_clear()
+    with pytest.raises(kxcamdr.ParameterOutOfBoundError, match="^%s: " % operation):
+        action(cam)
+    assert [e for e in sim.trace() if e["op"] == "write"] == []
+    assert cam.gain == 100 and cam.exposure == 60
+    cam.close()

@@ -1,5 +1,6 @@
 """Parameters as attributes: each one set and read back, ranges, names, and what reached the camera."""
 
+import numpy as np
 import pytest
 
 import kxcamdr
@@ -122,3 +123,35 @@ def test_names_list_settings_and_resolutions(mono):
     assert settings["reading0"] == pytest.approx(42.5)
     with pytest.raises(KeyError):
         cam.get("no-such-thing")
+
+
+# A number with a fraction is refused, as exposure refuses it, rather than cut
+# to the integer below it: blanking = (32.5, 16) is not (32, 16).
+FRACTIONS = [
+    ("gain", 200.5),
+    ("aec1", 100.25),
+    ("snap_speed_value", 2.5),
+    ("snap_speed", 1.5),
+    ("window", (0, 0, 64.5, 8)),
+    ("blanking", (32.5, 16)),
+    ("gain_limits", (1.5, 10)),
+]
+
+
+@pytest.mark.parametrize("name, value", FRACTIONS, ids=[f[0] for f in FRACTIONS])
+def test_a_number_with_a_fraction_is_refused_not_cut(mono, name, value):
+    cam, _ = mono
+    sim.trace_clear()
+    with pytest.raises(ValueError, match="^%s: .*whole number" % name):
+        setattr(cam, name, value)
+    assert [e for e in sim.trace() if e["op"] == "write"] == []
+
+
+def test_whole_numbers_of_other_types_are_taken(mono):
+    cam, _ = mono
+    cam.gain = 200.0
+    assert cam.gain == 200
+    cam.gain = np.int64(204)
+    assert cam.gain == 204
+    cam.window = np.array([0, 0, 128, 16])
+    assert cam.window == (0, 0, 128, 16)

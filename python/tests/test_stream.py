@@ -4,6 +4,7 @@ Every wait is bounded (the stream's timeout, thread joins with a timeout), so
 a hang fails the test instead of stalling the suite."""
 
 import os
+import queue
 import signal
 import subprocess
 import sys
@@ -190,3 +191,115 @@ def test_keyboard_interrupt_during_a_stream_ends_cleanly():
             child.kill()
     assert child.returncode == 0, err
     assert "interrupted; stream stopped, no callback after close" in out
+
+
+class _EmptiedBetweenLookAndTake(queue.SimpleQueue):
+    """A queue whose consumer empties it between the callback's look at its length and its take.
+
+    The callback looks (qsize) and takes (get_nowait) in two steps; the GIL can
+    pass to the consumer between them, and the consumer can take every queued
+    frame meanwhile. Here that happens on each look that finds a full ring."""
+
+    def qsize(self):
+        size = super().qsize()
+        if size >= 2:
+            while True:
+                try:
+                    super().get_nowait()
+                except queue.Empty:
+                    break
+        return size
+
+
+def test_a_consumer_that_empties_the_queue_while_the_callback_trims_it(mono, monkeypatch):
+    cam, _ = mono
+    monkeypatch.setattr(kxcamdr.stream.queue, "SimpleQueue", _EmptiedBetweenLookAndTake)
+    cam.trigger = "software"
+    with cam.stream(buffers=2, pool=4, timeout=5) as stream:
+        for _ in range(3):  # the third finds the ring full
+            cam.trigger_shot()
+            deadline = time.monotonic() + 5
+            while stream.stats.delivered < _ + 1 and time.monotonic() < deadline:
+                time.sleep(0.01)
+        cam.trigger_shot()
+        assert stream.get().ok  # a frame, not "the frame callback failed"
+
+
+@pytest.mark.parametrize("call", ["KXStopSnap", "KXCloseSnap"])
+def test_keyboard_interrupt_landing_inside_stop_still_ends_the_stream(mono, monkeypatch, call):
+    cam, _ = mono
+    stream = cam.stream(timeout=5)
+    assert stream.get().ok
+    real = getattr(kxcamdr._library.driver, call)
+
+    def interrupted(handle):
+        real(handle)
+        raise KeyboardInterrupt  # Ctrl-C pressed during the call is raised once it returns
+
+    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+    with pytest.raises(KeyboardInterrupt):
+        stream.stop()
+    monkeypatch.undo()
+    assert not cam.streaming and not stream.running
+    delivered = stream.stats.delivered
+    time.sleep(0.05)
+    assert stream.stats.delivered == delivered  # the channel is closed: no callback runs
+    assert stream.get(timeout=1) is None
+    with cam.stream(timeout=5) as again:  # and the camera streams again
+        assert again.get().ok
+
+
+@pytest.mark.parametrize("call", ["KXStopSnap", "KXCloseSnap"])
+def test_keyboard_interrupt_landing_inside_close_still_closes_the_camera(mono, monkeypatch, call):
+    cam, simcam = mono
+    stream = cam.stream(timeout=5)
+    assert stream.get().ok
+    real = getattr(kxcamdr._library.driver, call)
+
+    def interrupted(handle):
+        real(handle)
+        raise KeyboardInterrupt  # Ctrl-C pressed during the call is raised once it returns
+
+    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+    with pytest.raises(KeyboardInterrupt):
+        cam.close()
+    monkeypatch.undo()
+    assert not cam.is_open and not stream.running and not simcam.is_open
+    with kxcamdr.open(serial="PY-MONO") as again:  # the camera is free for the next user
+        assert again.snap(timeout=5).ok
+
+
+def test_a_frame_longer_than_the_window_is_a_failed_frame_and_the_ring_stays_whole(mono):
+    cam, simcam = mono  # 64 x 8 Mono8: 512-byte frames
+    simcam.set_replay_frame(b"")
+    cam.trigger = "software"  # no frames of its own: only those handed over
+    with cam.stream(buffers=8, timeout=5) as stream:  # three frames stay within half a ring
+        simcam.deliver_frame(bytes([7] * 512))
+        simcam.deliver_frame(bytes([8] * 513))  # one byte too many for the ring's buffers
+        simcam.deliver_frame(bytes([9] * 512))
+        frames = [stream.get() for _ in range(3)]
+    assert [f.status for f in frames] == [0, kxcamdr.STATUS["STATUS_INTERNAL_ERROR"], 0]
+    assert bytes(frames[0].data) == bytes([7] * 512) and bytes(frames[2].data) == bytes([9] * 512)
+    with pytest.raises(ValueError, match="carries no pixels"):
+        np.asarray(frames[1])
+
+
+@pytest.mark.parametrize("call", ["KXOpenSnap", "KXStartSnap"])
+@pytest.mark.parametrize("how", ["stream", "snap"])
+def test_keyboard_interrupt_landing_inside_the_start_leaves_no_acquisition_behind(mono, monkeypatch, call, how):
+    cam, _ = mono
+    real = getattr(kxcamdr._library.driver, call)
+
+    def interrupted(*args):
+        real(*args)
+        raise KeyboardInterrupt  # Ctrl-C pressed during the call is raised once it returns
+
+    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+    with pytest.raises(KeyboardInterrupt):
+        cam.stream(timeout=5) if how == "stream" else cam.snap(timeout=5)
+    monkeypatch.undo()
+    assert not cam.streaming
+    # Nothing of the stream the user never got runs on: the camera starts anew.
+    assert cam.snap(timeout=5).ok
+    with cam.stream(timeout=5) as stream:
+        assert stream.get().ok
