@@ -34,12 +34,12 @@ const TriggerModeRow& FindTriggerMode(const std::string& name) {
 
 Acquisition::Acquisition(const Camera& camera, uint64_t frameBytes, int ringSize, int keepFrames)
     : camera_(camera), frameBytes_(frameBytes) {
-    if (frameBytes == 0 || frameBytes > (uint64_t{1} << 30)) throw ToolError("implausible frame size");
     // The driver copies a whole frame into each buffer without a size, so
     // every buffer holds one frame of the current format.
-    ring_.assign(static_cast<size_t>(ringSize), std::vector<uint8_t>(static_cast<size_t>(frameBytes)));
+    const size_t bytes = FrameBufferBytes(frameBytes);
+    ring_.assign(static_cast<size_t>(ringSize), std::vector<uint8_t>(bytes));
     for (auto& buffer : ring_) ringPointers_.push_back(buffer.data());
-    kept_.assign(static_cast<size_t>(keepFrames), std::vector<uint8_t>(static_cast<size_t>(frameBytes)));
+    kept_.assign(static_cast<size_t>(keepFrames), std::vector<uint8_t>(bytes));
 }
 
 Acquisition::~Acquisition() {

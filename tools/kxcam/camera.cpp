@@ -218,6 +218,12 @@ std::optional<BayerLayout> Camera::Layout() const {
     return std::nullopt;
 }
 
+size_t FrameBufferBytes(uint64_t frameBytes) {
+    if (frameBytes == 0 || frameBytes > (uint64_t{1} << 30))
+        throw ToolError("implausible frame size: " + std::to_string(frameBytes) + " bytes");
+    return static_cast<size_t>(frameBytes);
+}
+
 FrameGeometry Camera::Geometry() const {
     FrameGeometry g;
     auto w = TryReadU32(kRegWindowWidth);

@@ -52,6 +52,12 @@ struct FrameGeometry {
     uint64_t bytes = 0;
 };
 
+// The size of a buffer for one frame of frameBytes, the driver's bound for
+// its copy. Throws ToolError for 0 and for more than 1 GiB, which only a
+// camera reporting an absurd window gives (and which would not even fit in
+// the 32-bit Windows build's size_t).
+size_t FrameBufferBytes(uint64_t frameBytes);
+
 // An open camera; closes it on destruction. Not copyable. All calls from one
 // thread; frame callbacks run on the driver's delivery thread.
 class Camera {

@@ -34,7 +34,7 @@ FrameWriter::FrameWriter(const FrameGeometry& geometry, const Options& options, 
     : geometry_(geometry),
       options_(options),
       limit_(limit),
-      pool_(poolFrames, std::vector<uint8_t>(static_cast<size_t>(geometry.bytes))),
+      pool_(poolFrames, std::vector<uint8_t>(FrameBufferBytes(geometry.bytes))),
       frameIndex_(poolFrames, 0),
       free_(poolFrames),
       full_(poolFrames) {

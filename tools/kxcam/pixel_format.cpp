@@ -76,7 +76,12 @@ const PixelFormat *FindPixelFormatByApplicationCode(uint32_t code, BayerLayout l
 }
 
 uint64_t FrameBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel) {
-    return (static_cast<uint64_t>(width) * height * bitsPerPixel + 7) / 8;
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;  // fits: both factors are 32-bit
+    // The window comes from the camera: bits that do not fit in 64 bits
+    // must not wrap round to a small buffer for a frame the driver may fill
+    // up to its own bound.
+    if (bitsPerPixel != 0 && pixels > (UINT64_MAX - 7) / bitsPerPixel) return UINT64_MAX;
+    return (pixels * bitsPerPixel + 7) / 8;
 }
 
 std::optional<BayerLayout> LayoutFromInfoCode(int32_t infoCode) {

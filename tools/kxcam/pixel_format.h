@@ -41,7 +41,8 @@ const PixelFormat *FindPixelFormatByCameraCode(uint32_t code);
 // The format of an application code on a camera with the given layout.
 const PixelFormat *FindPixelFormatByApplicationCode(uint32_t code, BayerLayout layout);
 
-// Bytes of a frame of width x height pixels: ceil(w * h * bits / 8).
+// Bytes of a frame of width x height pixels: ceil(w * h * bits / 8), or
+// UINT64_MAX where that does not fit in 64 bits.
 uint64_t FrameBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel);
 
 // The layout numbering of KXGetDeviceInfo type 11 translated back to the

@@ -68,7 +68,7 @@ void Stream(const Camera& camera, const Options& o) {
 
 std::vector<std::string> Snapshot(const Camera& camera, const Options& o, const std::string& name) {
     FrameGeometry g = camera.Geometry();
-    std::vector<uint8_t> frame(static_cast<size_t>(g.bytes));
+    std::vector<uint8_t> frame(FrameBufferBytes(g.bytes));
     void *buffers[1] = {frame.data()};
     {
         Watchdog watchdog(std::chrono::seconds(10), "KXSnapShot");

@@ -426,6 +426,14 @@ elseif(CASE STREQUAL "exit_status")
   expect_failure("no good frame within 300 ms; 1 of 2 frames saved in late"
                  capture --mode stream -n 2 --timeout 300 --format pgm -o late)
   check_image(late/frame-0.pgm 2448 2048 1 8)
+  # A camera reporting an absurd window: 2^26 x (2^31 + 1) pixels of 128
+  # bits, whose size wraps round to 1 GiB in 64 bits. Nothing is sized for
+  # it: every command that would take frames refuses it.
+  use_model([=[{"cameras": [{"model": "mono", "registers": {"0x218": 67108864, "0x21C": 2147483649, "0x29C": 25165825}}]}]=])
+  foreach(_mode snapshot stream)
+    expect_failure("implausible frame size: 18446744073709551615 bytes" capture --mode ${_mode} --format raw -o huge)
+  endforeach()
+  expect_failure("implausible frame size" stream --seconds 1)
   use_model("")
 
 elseif(CASE STREQUAL "help")

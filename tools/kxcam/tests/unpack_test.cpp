@@ -82,6 +82,12 @@ void TestFormatTable() {
     Expect(kxcam::FindPixelFormatByName("bayerrg12packed") != nullptr, "names match without regard to case");
     Expect(kxcam::FrameBytes(5, 1, 12) == 8, "packed frame size rounds up to whole bytes");
     Expect(kxcam::FrameBytes(2448, 2048, 16) == 2448u * 2048u * 2u, "16-bit frame size");
+    // A camera's window whose bits do not fit in 64 bits must not size a
+    // frame small (2^26 x (2^31 + 1) x 128 bits wraps to 1 GiB).
+    Expect(kxcam::FrameBytes(1u << 26, (1u << 31) + 1, 128) == UINT64_MAX, "a frame too large to count saturates");
+    Expect(kxcam::FrameBytes(UINT32_MAX, UINT32_MAX, 16) == UINT64_MAX, "the largest window at 16 bits saturates");
+    Expect(kxcam::FrameBytes(UINT32_MAX, UINT32_MAX, 1) == (uint64_t{UINT32_MAX} * UINT32_MAX + 7) / 8,
+           "the largest window at 1 bit still counts");
 }
 
 }  // namespace

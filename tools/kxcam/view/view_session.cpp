@@ -120,7 +120,7 @@ void ViewSession::OpenLocked() {
 void ViewSession::StartLocked() {
     if (!camera_ || streaming_) return;
     geometry_ = camera_->Geometry();
-    if (geometry_.bytes == 0 || geometry_.bytes > (uint64_t{1} << 30)) throw ToolError("implausible frame size");
+    FrameBufferBytes(geometry_.bytes);  // refuses a size no buffer can hold
     // The driver copies a whole frame into each buffer, so each holds one
     // frame of the current format; sized here, never per frame.
     exchange_.Reset(kRingSize, geometry_.bytes, geometry_.width, geometry_.height,
