@@ -336,6 +336,7 @@ test('foreign Host or Origin, a missing or wrong token and unknown paths are ref
     { name: 'POST that is not JSON', method: 'POST', path: '/api/set', headers: post, body: 'name=gain', status: 400 },
     { name: 'unknown file', path: '/CMakeLists.txt', headers: { Host: viewer.host }, status: 404 },
     { name: 'path out of the page', path: '/../../etc/passwd', headers: { Host: viewer.host }, status: 404 },
+    { name: 'a page file\'s name with another character for its dot', path: '/viewerXjs', headers: { Host: viewer.host }, status: 404 },
     { name: 'test hook is POST only', path: '/api/test/unplug', headers: good, status: 404 },
   ];
   for (const c of cases) {

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <cstring>
 
 #include "status.h"
 #include "view/page_files.h"
@@ -27,6 +28,16 @@ const char kTokenHeader[] = "X-Kxcam-Token";
 // The camera's name, sensor and serial number are its own bytes, not
 // necessarily UTF-8, and dump() throws on such text: invalid bytes become
 // U+FFFD so the page still gets its state.
+// A regular expression that matches exactly text.
+std::string LiteralPattern(const std::string& text) {
+    std::string pattern;
+    for (char c : text) {
+        if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
 std::string JsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 void Headers(httplib::Response& res) {
@@ -106,8 +117,10 @@ void ViewServer::Bind() {
         Refuse(res, 500, "internal error");
     });
 
+    // The server takes each path as a regular expression: the dot in
+    // "/viewer.js" would also match "/viewerXjs".
     for (const PageFile *f = kPageFiles; f->path != nullptr; ++f) {
-        s.Get(f->path, [f](const httplib::Request&, httplib::Response& res) {
+        s.Get(LiteralPattern(f->path), [f](const httplib::Request&, httplib::Response& res) {
             Headers(res);
             res.set_content(reinterpret_cast<const char *>(f->data), f->size, f->contentType);
         });
