@@ -225,18 +225,24 @@ def test_a_consumer_that_empties_the_queue_while_the_callback_trims_it(mono, mon
         assert stream.get().ok  # a frame, not "the frame callback failed"
 
 
+def _interrupt_after(monkeypatch, call):
+    """Makes the driver call raise KeyboardInterrupt once it has returned, as
+    a Ctrl-C pressed during a foreign call is raised."""
+    real = getattr(kxcamdr._library.driver, call)
+
+    def interrupted(*args):
+        real(*args)
+        raise KeyboardInterrupt
+
+    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+
+
 @pytest.mark.parametrize("call", ["KXStopSnap", "KXCloseSnap"])
 def test_keyboard_interrupt_landing_inside_stop_still_ends_the_stream(mono, monkeypatch, call):
     cam, _ = mono
     stream = cam.stream(timeout=5)
     assert stream.get().ok
-    real = getattr(kxcamdr._library.driver, call)
-
-    def interrupted(handle):
-        real(handle)
-        raise KeyboardInterrupt  # Ctrl-C pressed during the call is raised once it returns
-
-    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+    _interrupt_after(monkeypatch, call)
     with pytest.raises(KeyboardInterrupt):
         stream.stop()
     monkeypatch.undo()
@@ -254,13 +260,7 @@ def test_keyboard_interrupt_landing_inside_close_still_closes_the_camera(mono, m
     cam, simcam = mono
     stream = cam.stream(timeout=5)
     assert stream.get().ok
-    real = getattr(kxcamdr._library.driver, call)
-
-    def interrupted(handle):
-        real(handle)
-        raise KeyboardInterrupt  # Ctrl-C pressed during the call is raised once it returns
-
-    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+    _interrupt_after(monkeypatch, call)
     with pytest.raises(KeyboardInterrupt):
         cam.close()
     monkeypatch.undo()
@@ -288,13 +288,7 @@ def test_a_frame_longer_than_the_window_is_a_failed_frame_and_the_ring_stays_who
 @pytest.mark.parametrize("how", ["stream", "snap"])
 def test_keyboard_interrupt_landing_inside_the_start_leaves_no_acquisition_behind(mono, monkeypatch, call, how):
     cam, _ = mono
-    real = getattr(kxcamdr._library.driver, call)
-
-    def interrupted(*args):
-        real(*args)
-        raise KeyboardInterrupt  # Ctrl-C pressed during the call is raised once it returns
-
-    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+    _interrupt_after(monkeypatch, call)
     with pytest.raises(KeyboardInterrupt):
         cam.stream(timeout=5) if how == "stream" else cam.snap(timeout=5)
     monkeypatch.undo()
