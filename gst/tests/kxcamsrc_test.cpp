@@ -384,8 +384,8 @@ GST_START_TEST(property_round_trip) {
     g_object_get(src, "trigger", &trigger, nullptr);
     fail_unless(trigger == 1);
     for (const char *name : {"delivered", "failed", "dropped"}) {
-        GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(src), name);
-        fail_unless(spec != nullptr && (spec->flags & G_PARAM_WRITABLE) == 0, "%s is not read-only", name);
+        GParamSpec *property = g_object_class_find_property(G_OBJECT_GET_CLASS(src), name);
+        fail_unless(property != nullptr && (property->flags & G_PARAM_WRITABLE) == 0, "%s is not read-only", name);
     }
     gst_object_unref(src);
 }
