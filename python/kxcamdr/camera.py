@@ -34,20 +34,23 @@ _int = whole  # addresses, counts and positions: a fraction is refused, not cut
 _C_BOUNDS = {ctypes.c_int32: (-1 << 31, 1 << 31), ctypes.c_uint32: (0, 1 << 32)}
 
 
+def _too_wide(operation, value):
+    return errors.error(errors.STATUS["STATUS_PARAMETER_OUT_OF_BOUND"],
+                        "%s: %d does not fit in 32 bits" % (operation, value))
+
+
 def _fit(operation, kinds, values):
     for kind, value in zip(kinds, values):
         bounds = _C_BOUNDS.get(kind)
         if bounds is not None and isinstance(value, int) and not bounds[0] <= value < bounds[1]:
-            raise errors.error(errors.STATUS["STATUS_PARAMETER_OUT_OF_BOUND"],
-                               "%s: %d does not fit in 32 bits" % (operation, value))
+            raise _too_wide(operation, value)
 
 
 def _word(operation, value):
     """The 4 bytes of a value given signed or unsigned; refused when it needs more than 32 bits."""
     value = _int(value, operation)
     if not -1 << 31 <= value < 1 << 32:
-        raise errors.error(errors.STATUS["STATUS_PARAMETER_OUT_OF_BOUND"],
-                           "%s: %d does not fit in 32 bits" % (operation, value))
+        raise _too_wide(operation, value)
     return (value & 0xFFFFFFFF).to_bytes(4, "little")
 
 
