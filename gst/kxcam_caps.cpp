@@ -5,7 +5,6 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "status.h"
 
@@ -141,7 +140,7 @@ uint32_t OutputStride(const CapsFormat& format, uint32_t width) {
     // Raw video rounds the row's bytes up to 4 (GstVideoInfo); bayer2rgb
     // rounds the row's samples up to 4, so a 16-bit Bayer row whose width is
     // not a multiple of 4 may get four bytes more than raw video would.
-    const uint64_t stride = std::strcmp(format.media, "video/x-bayer") == 0
+    const uint64_t stride = format.pixel->IsBayer()
                                 ? GST_ROUND_UP_4(static_cast<uint64_t>(width)) * format.bytesPerSample
                                 : GST_ROUND_UP_4(static_cast<uint64_t>(width) * format.bytesPerSample);
     return static_cast<uint32_t>(stride);
