@@ -23,14 +23,35 @@ protected:
     void Open(const std::string& model, const char* content = "still") {
         PlugAndOpen(model);
         ASSERT_NE(nullptr, handle);
-        ASSERT_EQ(0, qmsim_set_frame_content(camera, content));
+        Content(content);
         ASSERT_EQ(0, qmsim_set_frame_rate(camera, 500));
     }
-    Frame Capture(uint32_t bits = 8) { return CaptureFrame(handle, camera, bits); }
+    void Content(const char* content) {
+        ASSERT_EQ(0, qmsim_set_frame_content(camera, content));
+        still_ = std::string(content) == "still";
+    }
+    // A frame of the current settings. A frame the camera already had under
+    // way when they changed may still come in the first snapshot after (a
+    // frame shorter than the ring's is copied as it comes), so a still scene
+    // is taken until two snapshots in a row agree.
+    Frame Capture(uint32_t bits = 8) {
+        Frame frame = CaptureFrame(handle, camera, bits);
+        if (!still_) return frame;
+        for (int tries = 0; tries < 4; ++tries) {
+            Frame again = CaptureFrame(handle, camera, bits);
+            if (again == frame) return again;
+            frame = again;
+        }
+        ADD_FAILURE() << "no two snapshots in a row agree";
+        return frame;
+    }
     void Window(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
         ASSERT_EQ(STATUS_OK, KXSetOutputWindow(handle, x, y, w, h));
     }
     void Format(int32_t applicationCode) { ASSERT_EQ(STATUS_OK, SetPixelFormat(handle, applicationCode)); }
+
+private:
+    bool still_ = false;
 };
 
 // --- Geometry -------------------------------------------------------------------
@@ -200,7 +221,7 @@ TEST_F(SceneTest, SceneMovesFromFrameToFrameAndStillDoesNot) {
         found = expected == second.bytes;
     }
     EXPECT_TRUE(found);
-    ASSERT_EQ(0, qmsim_set_frame_content(camera, "still"));
+    Content("still");
     EXPECT_TRUE(Capture() == Capture());
 }
 
