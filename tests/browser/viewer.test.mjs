@@ -143,10 +143,19 @@ test('a software trigger in software-trigger mode yields exactly one new frame',
   }, 'the stream to go quiet');
   const delivered = Number(await page.locator('#delivered').textContent());
   await page.click('#trigger');
-  await until(async () => (await sequence()) === seen + 1, 'the triggered frame');
+  // The frame numbers count every callback since the viewer started, so the
+  // triggered frame need not be the shown one's number + 1 (a last
+  // free-running frame the restart for the new mode overtook has one too);
+  // the driver's delivered count says how many frames came.
+  const triggered = await until(async () => {
+    const now = await sequence();
+    return now > seen ? now : 0;
+  }, 'the triggered frame');
   await new Promise((r) => setTimeout(r, 1500));
-  assert.equal(await sequence(), seen + 1, 'one trigger, one frame');
+  assert.equal(await sequence(), triggered, 'one trigger, one frame');
   await until(async () => Number(await page.locator('#delivered').textContent()) === delivered + 1, 'delivered + 1');
+  await new Promise((r) => setTimeout(r, 600));
+  assert.equal(Number(await page.locator('#delivered').textContent()), delivered + 1, 'and no frame after it');
   assertRampFrame(await canvasPixels());
 });
 
