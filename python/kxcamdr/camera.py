@@ -305,20 +305,29 @@ class Camera:
         except errors.KXError:  # a camera without snap modes runs free
             software = False
         frames = []
-        with self.stream(buffers=max(2, min(count, 8)), pool=count, timeout=timeout) as stream:
-            while len(frames) < count:
-                if software:
-                    self.trigger_shot()
-                try:
-                    frame = stream.get()
-                except errors.KXError as e:
-                    raise errors.error(e.status, "snap: frame %d of %d: %s" % (len(frames) + 1, count,
-                                                                              e.operation)) from None
-                if frame is None:
-                    raise errors.error(errors.STATUS["STATUS_NOT_START_SNAP"], "snap: the stream stopped")
-                if frame.status != 0:
-                    raise errors.error(frame.status, "snap: frame %d of %d" % (len(frames) + 1, count))
-                frames.append(frame)
+        before = self._stream  # not None: stream() refuses below
+        try:
+            with self.stream(buffers=max(2, min(count, 8)), pool=count, timeout=timeout) as stream:
+                while len(frames) < count:
+                    if software:
+                        self.trigger_shot()
+                    try:
+                        frame = stream.get()
+                    except errors.KXError as e:
+                        raise errors.error(e.status, "snap: frame %d of %d: %s" % (len(frames) + 1, count,
+                                                                                  e.operation)) from None
+                    if frame is None:
+                        raise errors.error(errors.STATUS["STATUS_NOT_START_SNAP"], "snap: the stream stopped")
+                    if frame.status != 0:
+                        raise errors.error(frame.status, "snap: frame %d of %d" % (len(frames) + 1, count))
+                    frames.append(frame)
+        except BaseException:
+            # A Ctrl-C as stream() hands its stream over, before the with
+            # holds it, leaves it with the camera alone: stop it here.
+            leftover = self._stream
+            if leftover is not None and leftover is not before:
+                leftover._stop_quietly()
+            raise
         return frames[0] if count == 1 else frames
 
     def trigger_shot(self):

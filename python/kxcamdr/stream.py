@@ -103,13 +103,16 @@ class Stream:
         pool_base = pool_memory.ctypes.data
         free = collections.deque(range(pool))
         self._free = free
+        addressof = ctypes.addressof
 
         class PoolSlot(ctypes.c_uint8 * frame_bytes):
             """A frame's bytes in the pool: back to the free list when no one refers to it."""
             _pool = pool_memory
 
             def __del__(self):
-                free.append(self._index)
+                # From its address, not a field set after it was made: a
+                # Ctrl-C between the two would keep the slot from the pool.
+                free.append((addressof(self) - pool_base) // stride)
 
         self._slot_type = PoolSlot
         self._pool_base = pool_base
@@ -356,7 +359,6 @@ class Stream:
             self._dropped += 1
             return None
         memory = self._slot_type.from_address(address)
-        memory._index = slot
         return Frame(memory, 0, index, sequence, stamp, self.width, self.height, self.pixel_format)
 
     def __iter__(self):
