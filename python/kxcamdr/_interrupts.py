@@ -7,9 +7,9 @@ channel or acquisition the same way). Inside ``deferred()`` a SIGINT is only
 noted; when the outermost window ends, the handler it would have run runs
 then, so the interrupt is raised once the driver and the objects agree again.
 
-Only the main thread runs signal handlers, so elsewhere the window is
-nothing. Nor is it anything when SIGINT has no Python handler (SIG_IGN, or
-SIG_DFL, which ends the process with the driver in it).
+Only the main thread of the main interpreter runs signal handlers, so
+elsewhere the window is nothing. Nor is it anything when SIGINT has no Python
+handler (SIG_IGN, or SIG_DFL, which ends the process with the driver in it).
 """
 
 import signal
@@ -40,13 +40,15 @@ class deferred:
             # window closed: that one counted already.
             del _arrived[:]
             handler = signal.getsignal(signal.SIGINT)
+            _previous = None
             # An interrupt before the swap is raised here, before the window
             # opened anything; after it, the interrupt is only noted.
             if callable(handler):
-                signal.signal(signal.SIGINT, _note)
+                try:
+                    signal.signal(signal.SIGINT, _note)
+                except ValueError:  # a subinterpreter: its handlers never run
+                    handler = None
                 _previous = handler
-            else:
-                _previous = None
         _depth += 1
         return self
 

@@ -305,7 +305,7 @@ class Camera:
         except errors.KXError:  # a camera without snap modes runs free
             software = False
         frames = []
-        before = self._stream  # not None: stream() refuses below
+        before = self._stream  # the caller's own, if any: stream() refuses, and it runs on
         try:
             with self.stream(buffers=max(2, min(count, 8)), pool=count, timeout=timeout) as stream:
                 while len(frames) < count:
