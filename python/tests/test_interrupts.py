@@ -5,13 +5,18 @@ A trace function follows the bytecodes the package runs and sends this process
 SIGINT at the n-th point where Python would run the handler of a Ctrl-C that
 arrived (as it does for the point's own handler, at once, unless the package
 holds it back), for every n in turn. Afterwards the caller tidies only
-through what it got back, and the camera must then open (or stream) again."""
+through what it got back, and the camera must then open (or stream) again.
+Last, real SIGINTs from another thread land at random in open, stream and
+close loops, as a user's Ctrl-C does."""
 
 import dis
 import gc
 import os
+import random
 import signal
 import sys
+import threading
+import time
 
 import pytest
 
@@ -249,3 +254,50 @@ def test_ctrl_c_anywhere_in_closing_a_streaming_camera_closes_it(no_cameras, ctr
     fresh()
     every_point(action, check)
     cams[-1].close()
+
+
+def test_ctrl_c_at_random_in_open_stream_close_loops_leaves_nothing_open(no_cameras, ctrl_c_raises):
+    simcam = sim.plug("mono", descriptor(SERIAL))
+    simcam.set_frame_rate(2000)
+    shots = 300
+    rng = random.Random(20270102)
+    ready = threading.Event()
+    main = threading.main_thread().ident
+
+    def shoot():  # one SIGINT each time the loop is running again, at a random moment of it
+        for _ in range(shots):
+            if not ready.wait(10):
+                return
+            ready.clear()
+            time.sleep(rng.uniform(0, 0.002))
+            signal.pthread_kill(main, signal.SIGINT)
+
+    shooter = threading.Thread(target=shoot, daemon=True)
+    shooter.start()
+    # Nothing is dropped while a SIGINT may come: Python drops a Ctrl-C that
+    # lands in a finalizer, and this loop would then wait for it in vain.
+    kept = []
+    gc.disable()
+    try:
+        for shot in range(shots):
+            deadline = time.monotonic() + 10
+            try:
+                ready.set()
+                while time.monotonic() < deadline:
+                    got = []
+                    kept.append(got)
+                    cam = kxcamdr.open(serial=SERIAL)
+                    got.append(cam)
+                    cam.window = (0, 0, 64, 8)
+                    got.append(cam.stream(buffers=2, timeout=5))
+                    got[-1].stop()
+                    cam.close()
+                pytest.fail("no SIGINT came")
+            except KeyboardInterrupt:
+                pass
+            tidy(reversed(kept[-1]))
+            assert not simcam.is_open, "Ctrl-C %d left the camera open" % (shot + 1)
+            del kept[:]
+    finally:
+        gc.enable()
+    shooter.join(10)
