@@ -112,12 +112,6 @@ def start_stop(cam):
     return action
 
 
-def close_streaming(cam):
-    def action(got):
-        cam.close()
-    return action
-
-
 def tidy(got):
     for thing in got:
         if isinstance(thing, kxcamdr.Camera):
@@ -281,6 +275,7 @@ def test_ctrl_c_at_random_in_open_stream_close_loops_leaves_nothing_open(no_came
     try:
         for shot in range(shots):
             deadline = time.monotonic() + 10
+            got = []
             try:
                 ready.set()
                 while time.monotonic() < deadline:
@@ -295,7 +290,7 @@ def test_ctrl_c_at_random_in_open_stream_close_loops_leaves_nothing_open(no_came
                 pytest.fail("no SIGINT came")
             except KeyboardInterrupt:
                 pass
-            tidy(reversed(kept[-1]))
+            tidy(reversed(got))
             assert not simcam.is_open, "Ctrl-C %d left the camera open" % (shot + 1)
             del kept[:]
     finally:
