@@ -2,6 +2,7 @@
 #include "scene/frame_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -12,9 +13,17 @@ namespace {
 // A folder of images keeps one still frame per image while they fit in this;
 // beyond it one still is kept and made anew whenever the image changes.
 constexpr uint64_t kStillBudget = 256ull << 20;
-// Larger sensors (a model file's resolution table) give lost frames rather
-// than a scene of gigabytes.
-constexpr uint64_t kMaxScenePixels = 64ull << 20;
+// The scene is drawn on at most this many pixels, however large a sensor a
+// model file or a register claims: a larger sensor sees the scene drawn at
+// this size and magnified, so memory and drawing stay bounded (48 MB for a
+// colour canvas of 16-bit samples).
+constexpr uint64_t kMaxScenePixels = 8ull << 20;
+constexpr uint32_t kMaxSceneSide = 8192;
+// A moving part (a digit, the box) is kept as finished bytes up to this many
+// pixels (the box at full resolution has some 42000); a resolution magnified
+// beyond it (only a direct register write or a model file sets one) shows the
+// scene without its moving parts, so render work stays that of the window.
+constexpr uint64_t kBlockBudget = 1ull << 18;
 
 int64_t FloorEven(int64_t v) { return v & ~int64_t{1}; }
 
@@ -22,6 +31,18 @@ int64_t FloorEven(int64_t v) { return v & ~int64_t{1}; }
 // cell of a lower resolution (a binned or scaled readout) sees.
 uint32_t CellCentre(uint64_t i, uint64_t n, uint64_t size) {
     return static_cast<uint32_t>((2 * i + 1) * size / (2 * n));
+}
+
+// The size the scene is drawn at for a sensor of width x height.
+void DrawnSize(uint32_t width, uint32_t height, uint32_t* drawnWidth, uint32_t* drawnHeight) {
+    double w = std::min(width, kMaxSceneSide), h = std::min(height, kMaxSceneSide);
+    if (w * h > static_cast<double>(kMaxScenePixels)) {
+        const double shrink = std::sqrt(static_cast<double>(kMaxScenePixels) / (w * h));
+        w *= shrink;
+        h *= shrink;
+    }
+    *drawnWidth = std::max<uint32_t>(1, static_cast<uint32_t>(w));
+    *drawnHeight = std::max<uint32_t>(1, static_cast<uint32_t>(h));
 }
 
 }  // namespace
@@ -39,9 +60,10 @@ void FrameRenderer::Render(const SceneSettings& settings, uint64_t seq, uint8_t*
     // large the other) has nothing to render.
     if (length == 0) return;
     std::lock_guard<std::mutex> guard(mutex_);
-    if (!built_ || !settings.SameFrameAs(settings_)) {
+    if (!built_ || !settings.SameFrameAs(requested_)) {
         built_ = false;
         Rebuild(settings);
+        requested_ = settings;
         built_ = true;
     }
     if (settings_.content == FrameContent::Ramp || layout_.packing == Packing::None) {
@@ -70,6 +92,10 @@ void FrameRenderer::Rebuild(const SceneSettings& s) {
     settings_.sensorHeight = std::max<uint32_t>(s.sensorHeight, 1);
     settings_.imageWidth = std::max<uint32_t>(s.imageWidth, 1);
     settings_.imageHeight = std::max<uint32_t>(s.imageHeight, 1);
+    if (s.content == FrameContent::Scene || s.content == FrameContent::Still) {
+        // From here on the drawn scene is the sensor.
+        DrawnSize(settings_.sensorWidth, settings_.sensorHeight, &settings_.sensorWidth, &settings_.sensorHeight);
+    }
     const SceneSettings& r = settings_;
     layout_ = LayoutOf(r.pfnc);
     frameBytes_ = FrameBytes(r.windowWidth, r.windowHeight, layout_.bitsPerPixel);
@@ -95,7 +121,6 @@ void FrameRenderer::Rebuild(const SceneSettings& s) {
         stillMade_.assign(slots, false);
         return;
     }
-    if (uint64_t{r.sensorWidth} * r.sensorHeight > kMaxScenePixels) throw std::bad_alloc();
     const uint32_t channels = layout_.Mosaic() ? 3 : 1;
     scene_ = LayoutScene(r.sensorWidth, r.sensorHeight);
     const std::shared_ptr<const Canvas> background = SceneBackground(r.sensorWidth, r.sensorHeight, channels);
@@ -104,7 +129,7 @@ void FrameRenderer::Rebuild(const SceneSettings& s) {
     RenderStill(*background, &label, scene_.serialX, scene_.serialY, stills_[0]);
     stillMade_.assign(1, true);
 
-    moving_ = r.content == FrameContent::Scene && rowBytes_ != 0;
+    moving_ = r.content == FrameContent::Scene && rowBytes_ != 0 && MovingPartsFit();
     if (!moving_) return;
     for (int d = 0; d < 10; ++d) digits_[d] = RenderBlock(DigitCell(scene_, d, channels));
     box_ = RenderBlock(MovingBox(scene_, channels));
@@ -161,13 +186,30 @@ void FrameRenderer::RenderStill(const Canvas& canvas, const Canvas* overlay, int
     }
 }
 
-FrameRenderer::Block FrameRenderer::RenderBlock(const Canvas& canvas) const {
+void FrameRenderer::BlockSize(uint32_t canvasWidth, uint32_t canvasHeight, uint64_t* width, uint64_t* height) const {
     const SceneSettings& r = settings_;
+    const uint64_t w = (uint64_t{canvasWidth} * r.imageWidth + r.sensorWidth / 2) / r.sensorWidth;
+    const uint64_t h = (uint64_t{canvasHeight} * r.imageHeight + r.sensorHeight / 2) / r.sensorHeight;
+    *width = std::max<uint64_t>(2, w & ~uint64_t{1});
+    *height = std::max<uint64_t>(1, h);
+}
+
+bool FrameRenderer::MovingPartsFit() const {
+    const auto fits = [](uint64_t w, uint64_t h) { return w <= kBlockBudget && h <= kBlockBudget && w * h <= kBlockBudget; };
+    uint64_t w, h;
+    BlockSize(scene_.cellWidth, scene_.cellHeight, &w, &h);
+    if (!fits(w, h)) return false;
+    BlockSize(scene_.boxSize, scene_.boxSize, &w, &h);
+    return fits(w, h);
+}
+
+FrameRenderer::Block FrameRenderer::RenderBlock(const Canvas& canvas) const {
     Block b;
-    const uint64_t w = (uint64_t{canvas.width} * r.imageWidth + r.sensorWidth / 2) / r.sensorWidth;
-    const uint64_t h = (uint64_t{canvas.height} * r.imageHeight + r.sensorHeight / 2) / r.sensorHeight;
-    b.width = static_cast<int32_t>(std::max<int64_t>(2, FloorEven(static_cast<int64_t>(w))));
-    b.height = static_cast<int32_t>(std::max<uint64_t>(1, h));
+    uint64_t w, h;
+    BlockSize(canvas.width, canvas.height, &w, &h);
+    const SceneSettings& r = settings_;
+    b.width = static_cast<int32_t>(w);
+    b.height = static_cast<int32_t>(h);
     b.rowBytes = static_cast<uint32_t>(b.width) * layout_.bitsPerPixel / 8;
     b.bytes.assign(size_t{b.rowBytes} * b.height, 0);
     std::vector<uint16_t> line(b.width);

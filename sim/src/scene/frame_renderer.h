@@ -62,6 +62,10 @@ private:
     void RenderStill(const Canvas& canvas, const Canvas* overlay, int64_t overlayX, int64_t overlayY,
                      std::vector<uint8_t>& out);
     Block RenderBlock(const Canvas& canvas) const;
+    // The frame pixels a part of canvasWidth x canvasHeight sensor pixels
+    // covers at the current resolution.
+    void BlockSize(uint32_t canvasWidth, uint32_t canvasHeight, uint64_t* width, uint64_t* height) const;
+    bool MovingPartsFit() const;
     uint16_t Value(const Canvas& c, uint32_t x, uint32_t y, uint32_t ox, uint32_t oy) const;
     // Where a part at sensor (x, y) lands in the frame, even, so the mosaic
     // keeps its colours and packed pairs stay whole.
@@ -73,7 +77,8 @@ private:
     const std::string serial_;
     std::mutex mutex_;  // guards everything below
     bool built_ = false;
-    SceneSettings settings_;
+    SceneSettings requested_;  // the settings the frame was built for
+    SceneSettings settings_;   // the same, made usable: sizes of at least 1, the drawn sensor
     PixelLayout layout_;
     uint32_t frameBytes_ = 0;
     uint32_t rowBytes_ = 0;  // 0: rows do not start on whole bytes (odd packed width)

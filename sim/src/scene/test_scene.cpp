@@ -144,14 +144,23 @@ SceneLayout LayoutScene(uint32_t width, uint32_t height) {
 
 std::shared_ptr<const Canvas> SceneBackground(uint32_t width, uint32_t height, uint32_t channels) {
     // Kept for the life of the process: a handful of sensor sizes at most,
-    // and cameras come and go far more often than sizes do.
+    // and cameras come and go far more often than sizes do. Bounded in
+    // count and in bytes, so model files of many sizes cannot pile them up.
+    constexpr std::size_t kMaxEntries = 8;
+    constexpr std::size_t kMaxSamples = 64u << 20;  // 128 MB
     static std::mutex mutex;
     static std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::shared_ptr<const Canvas>> cache;
     const auto key = std::make_tuple(width, height, channels);
     std::lock_guard<std::mutex> guard(mutex);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    if (cache.size() >= 8) cache.erase(cache.begin());
+    const std::size_t wanted = std::size_t{width} * height * channels;
+    std::size_t held = 0;
+    for (const auto& entry : cache) held += entry.second->samples.size();
+    while (!cache.empty() && (cache.size() >= kMaxEntries || held + wanted > kMaxSamples)) {
+        held -= cache.begin()->second->samples.size();
+        cache.erase(cache.begin());
+    }
     auto canvas = std::make_shared<const Canvas>(DrawBackground(width, height, channels));
     cache.emplace(key, canvas);
     return canvas;
