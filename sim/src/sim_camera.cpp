@@ -289,7 +289,7 @@ uint32_t SimCamera::RenderFrameFor(uint64_t seq, uint8_t* data, uint32_t capacit
         RenderFrame(seq, data, std::min(size, capacity));
         return size;
     }
-    if (size > kMaxFrameBytes) return size;  // the camera would lose it
+    if (!FrameFits(settings.windowWidth, settings.windowHeight, size)) return size;  // the camera would lose it
     if (capacity >= size) {
         renderer_.Render(settings, seq, data, size);
     } else if (capacity != 0) {
@@ -487,8 +487,8 @@ void SimCamera::DeliverGenerated(std::unique_lock<std::mutex>& lock, DeliverySes
     }
     const uint32_t size = FrameSizeLocked();
     const SceneSettings settings = SceneSettingsLocked();
+    bool made = FrameFits(registers_.GetU32(kRegWindowWidth), registers_.GetU32(kRegWindowHeight), size);
     lock.unlock();
-    bool made = size <= kMaxFrameBytes;
     // A window set to an absurd size, or a frame of new settings that cannot
     // be held: the camera reports the frame lost.
     try {

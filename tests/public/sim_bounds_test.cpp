@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -144,37 +145,44 @@ INSTANTIATE_TEST_SUITE_P(Claims, SimHugeModelTest, ::testing::ValuesIn(kClaims),
 
 struct WriteCase {
     const char* name;
-    uint32_t width, height;  // 0: left as it is
+    std::vector<std::pair<uint32_t, uint32_t>> writes;  // register, value
 };
 
 class SimAbsurdWriteTest : public SimBoundsTest, public ::testing::WithParamInterface<WriteCase> {};
 
-// The image size written while the camera streams, as an application's raw
-// register write does: the frames keep coming.
+// The image size or the window written while the camera streams, as an
+// application's raw register write does: the frames keep coming (frames of
+// a window beyond the largest frame come as lost ones), and the camera ends.
 TEST_P(SimAbsurdWriteTest, FramesKeepComingAndTheCameraEnds) {
-    const WriteCase w = GetParam();
     PlugAndOpen("mono");
     ASSERT_NE(nullptr, handle);
     ASSERT_EQ(0, qmsim_set_frame_rate(camera, 50));
     ASSERT_EQ(STATUS_OK, KXSetOutputWindow(handle, 0, 0, 640, 480));
     ASSERT_NO_FATAL_FAILURE(Stream());
     ExpectFrames(2);
-    if (w.width != 0) {
-        ASSERT_EQ(STATUS_OK, KXSetFunction(handle, kRegImageWidth, &w.width, 4));
+    for (const auto& write : GetParam().writes) {
+        ASSERT_EQ(STATUS_OK, KXSetFunction(handle, write.first, &write.second, 4));
+        ASSERT_EQ(write.second, qmsim_get_register_u32(camera, write.first));
     }
-    if (w.height != 0) {
-        ASSERT_EQ(STATUS_OK, KXSetFunction(handle, kRegImageHeight, &w.height, 4));
+    const bool windowWritten = GetParam().writes.front().first == kRegWindowWidth;
+    if (windowWritten) {
+        const size_t from = recorder_->Count();
+        ASSERT_TRUE(recorder_->WaitFor(from + 5)) << "frames stopped coming";
+    } else {
+        ExpectFrames(5);
     }
-    ASSERT_EQ(w.width != 0 ? w.width : 2448u, qmsim_get_register_u32(camera, kRegImageWidth));
-    ExpectFrames(5);
     ExpectPromptEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, SimAbsurdWriteTest,
-                         ::testing::Values(WriteCase{"Height", 0, kAbsurd}, WriteCase{"Width", kAbsurd, 0},
-                                           WriteCase{"Both", kAbsurd, kAbsurd}, WriteCase{"Largest", 0xFFFFFFFFu, 1},
-                                           WriteCase{"Smallest", 1, 1}),
-                         [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Writes, SimAbsurdWriteTest,
+    ::testing::Values(WriteCase{"Height", {{kRegImageHeight, kAbsurd}}}, WriteCase{"Width", {{kRegImageWidth, kAbsurd}}},
+                      WriteCase{"Both", {{kRegImageWidth, kAbsurd}, {kRegImageHeight, kAbsurd}}},
+                      WriteCase{"Largest", {{kRegImageWidth, 0xFFFFFFFFu}, {kRegImageHeight, 1}}},
+                      WriteCase{"Smallest", {{kRegImageWidth, 1}, {kRegImageHeight, 1}}},
+                      WriteCase{"WindowOfAQuarterGigabyte", {{kRegWindowWidth, 16384}, {kRegWindowHeight, 16384}}},
+                      WriteCase{"WindowOfAMillionColumns", {{kRegWindowWidth, 1u << 20}, {kRegWindowHeight, 64}}}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kxtest
