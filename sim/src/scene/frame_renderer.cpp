@@ -19,11 +19,6 @@ constexpr uint64_t kStillBudget = 256ull << 20;
 // colour canvas of 16-bit samples).
 constexpr uint64_t kMaxScenePixels = 8ull << 20;
 constexpr uint32_t kMaxSceneSide = 8192;
-// A moving part (a digit, the box) is kept as finished bytes up to this many
-// pixels (the box at full resolution has some 42000); a resolution magnified
-// beyond it (only a direct register write or a model file sets one) shows the
-// scene without its moving parts, so render work stays that of the window.
-constexpr uint64_t kBlockBudget = 1ull << 18;
 
 int64_t FloorEven(int64_t v) { return v & ~int64_t{1}; }
 
@@ -80,7 +75,7 @@ void FrameRenderer::Render(const SceneSettings& settings, uint64_t seq, uint8_t*
         Blit(digits_[number % 10], digitX_[k], digitY_, data);
         number /= 10;
     }
-    Blit(box_, PlaceX(scene_.BoxX(seq), box_.width), PlaceY(scene_.trackY, box_.height), data);
+    Blit(box_, PlaceX(movingParts_.BoxX(seq), box_.width), PlaceY(movingParts_.trackY, box_.height), data);
 }
 
 void FrameRenderer::Rebuild(const SceneSettings& s) {
@@ -129,14 +124,18 @@ void FrameRenderer::Rebuild(const SceneSettings& s) {
     RenderStill(*background, &label, scene_.serialX, scene_.serialY, stills_[0]);
     stillMade_.assign(1, true);
 
-    moving_ = r.content == FrameContent::Scene && rowBytes_ != 0 && MovingPartsFit();
+    moving_ = r.content == FrameContent::Scene && rowBytes_ != 0;
     if (!moving_) return;
-    for (int d = 0; d < 10; ++d) digits_[d] = RenderBlock(DigitCell(scene_, d, channels));
-    box_ = RenderBlock(MovingBox(scene_, channels));
+    // The moving parts are drawn in frame pixels at their places in the
+    // window, so every window shows that the picture is live, and they cost
+    // what the window's size allows, whatever the resolution magnifies.
+    movingParts_ = LayoutMovingParts(r.windowWidth, r.windowHeight);
+    for (int d = 0; d < 10; ++d) digits_[d] = RenderBlock(DigitCell(movingParts_, d, channels));
+    box_ = RenderBlock(MovingBox(movingParts_, channels));
     for (int k = 0; k < kFrameDigits; ++k) {
-        digitX_[k] = PlaceX(scene_.digitsX + int64_t{k} * scene_.cellWidth, digits_[0].width);
+        digitX_[k] = PlaceX(movingParts_.digitsX + int64_t{k} * movingParts_.cellWidth, digits_[0].width);
     }
-    digitY_ = PlaceY(scene_.digitsY, digits_[0].height);
+    digitY_ = PlaceY(movingParts_.digitsY, digits_[0].height);
 }
 
 const std::vector<uint8_t>& FrameRenderer::StillFor(uint64_t seq) {
@@ -186,30 +185,13 @@ void FrameRenderer::RenderStill(const Canvas& canvas, const Canvas* overlay, int
     }
 }
 
-void FrameRenderer::BlockSize(uint32_t canvasWidth, uint32_t canvasHeight, uint64_t* width, uint64_t* height) const {
-    const SceneSettings& r = settings_;
-    const uint64_t w = (uint64_t{canvasWidth} * r.imageWidth + r.sensorWidth / 2) / r.sensorWidth;
-    const uint64_t h = (uint64_t{canvasHeight} * r.imageHeight + r.sensorHeight / 2) / r.sensorHeight;
-    *width = std::max<uint64_t>(2, w & ~uint64_t{1});
-    *height = std::max<uint64_t>(1, h);
-}
-
-bool FrameRenderer::MovingPartsFit() const {
-    const auto fits = [](uint64_t w, uint64_t h) { return w <= kBlockBudget && h <= kBlockBudget && w * h <= kBlockBudget; };
-    uint64_t w, h;
-    BlockSize(scene_.cellWidth, scene_.cellHeight, &w, &h);
-    if (!fits(w, h)) return false;
-    BlockSize(scene_.boxSize, scene_.boxSize, &w, &h);
-    return fits(w, h);
-}
-
 FrameRenderer::Block FrameRenderer::RenderBlock(const Canvas& canvas) const {
-    Block b;
-    uint64_t w, h;
-    BlockSize(canvas.width, canvas.height, &w, &h);
+    // One canvas pixel a frame pixel; the width even, so packed pairs and
+    // the mosaic stay whole.
     const SceneSettings& r = settings_;
-    b.width = static_cast<int32_t>(w);
-    b.height = static_cast<int32_t>(h);
+    Block b;
+    b.width = static_cast<int32_t>(std::max<uint32_t>(2, canvas.width & ~1u));
+    b.height = static_cast<int32_t>(std::max<uint32_t>(1, canvas.height));
     b.rowBytes = static_cast<uint32_t>(b.width) * layout_.bitsPerPixel / 8;
     b.bytes.assign(size_t{b.rowBytes} * b.height, 0);
     std::vector<uint16_t> line(b.width);
@@ -225,17 +207,13 @@ FrameRenderer::Block FrameRenderer::RenderBlock(const Canvas& canvas) const {
     return b;
 }
 
-int64_t FrameRenderer::PlaceX(int64_t sensorX, int32_t width) const {
-    const SceneSettings& r = settings_;
-    int64_t x = (sensorX * r.imageWidth + r.sensorWidth / 2) / r.sensorWidth - r.windowX;
-    if (r.mirrorX) x = int64_t{r.windowWidth} - x - width;
+int64_t FrameRenderer::PlaceX(int64_t x, int32_t width) const {
+    if (settings_.mirrorX) x = int64_t{settings_.windowWidth} - x - width;
     return FloorEven(x);
 }
 
-int64_t FrameRenderer::PlaceY(int64_t sensorY, int32_t height) const {
-    const SceneSettings& r = settings_;
-    int64_t y = (sensorY * r.imageHeight + r.sensorHeight / 2) / r.sensorHeight - r.windowY;
-    if (r.mirrorY) y = int64_t{r.windowHeight} - y - height;
+int64_t FrameRenderer::PlaceY(int64_t y, int32_t height) const {
+    if (settings_.mirrorY) y = int64_t{settings_.windowHeight} - y - height;
     return FloorEven(y);
 }
 
