@@ -132,6 +132,12 @@ std::vector<int32_t> ParseList(const std::string& text, size_t count, const std:
 
 std::string NumberText(double value) {
     char text[40];
+    // Whole numbers in full, as a camera's range reads: 10000000, not 1e+07.
+    if (value == 0) return "0";
+    if (std::floor(value) == value && std::fabs(value) < 1e15) {
+        std::snprintf(text, sizeof text, "%.0f", value);
+        return text;
+    }
     for (int digits = 6; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, value);
         if (std::strtod(text, nullptr) == value) break;
