@@ -1,9 +1,9 @@
 // gstkxcamsrc.cpp - kxcamsrc: a live push source over the KXCAMDR C API.
 //
 // Not done yet:
-// - no frame rate: the camera reports none, so caps carry framerate=0/1
-//   (variable); put videorate after the source for a fixed one;
-// - no GstDeviceProvider: cameras are chosen by the camera or serial property;
+// - the camera reports no frame rate: without the frame-rate property the
+//   caps carry framerate=0/1 (variable), with it the element keeps to it by
+//   leaving frames out, never by repeating one;
 // - resolution (binning) changes only through features=resolution=N before
 //   negotiation, not as caps;
 // - no renegotiation while the camera streams: a new format or window stops
@@ -19,6 +19,7 @@
 // through kxcam_camera_select.
 #include "gstkxcamsrc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,8 @@ enum {
     PROP_OFFSET_Y,
     PROP_FEATURES,
     PROP_SETTINGS,
+    PROP_FRAME_RATE,
+    PROP_RATE_SKIPPED,
     PROP_DELIVERED,
     PROP_FAILED,
     PROP_DROPPED,
@@ -115,6 +118,8 @@ struct KxcamSrcState {
     std::string serial;
     kxgst::CameraSettings settings;
     guint offsetX = 0, offsetY = 0;
+    // The frame-rate limit; 0/1: none, every frame goes downstream.
+    gint rateNumerator = 0, rateDenominator = 1;
 
     kxgst::CameraPtr camera;
     kxgst::CameraOffer offer;
@@ -132,8 +137,13 @@ struct KxcamSrcState {
     // The host's monotonic time when the element last went to PLAYING:
     // frames that arrived before (while paused) are not pushed.
     std::atomic<guint64> playingSince{G_MAXUINT64};
+    // An error was posted for this run: create() ends the stream, so the
+    // base class adds no error of its own.
+    bool failedRun = false;
     std::atomic<guint64> delivered{0};
     std::atomic<guint64> dropped{0};  // frames the element itself could not output
+    std::atomic<guint64> rateSkipped{0};  // frames left out to keep to the frame-rate limit
+    guint64 nextDue = 0;                  // streaming thread: arrival time the next frame may have
     // The layer's counts of earlier streams of this run, so a new caps goes on counting.
     guint64 failedBefore = 0, droppedBefore = 0;
 };
@@ -235,8 +245,11 @@ GstClockTime RunningTimeOf(GstKxcamSrc *self, guint64 arrivalNs) {
 
 // --- GstBaseSrc -------------------------------------------------------------------
 
-gboolean kxcamsrc_start(GstBaseSrc *base) {
-    auto *self = GST_KXCAMSRC(base);
+// Opens and configures the camera for READY -> PAUSED. The element does it
+// itself, before the base class starts, so that a failure is posted once,
+// with its reason: a failing start() would make the base class post a
+// second, reasonless error. Returns whether the camera is ready.
+gboolean OpenCamera(GstKxcamSrc *self) {
     KxcamSrcState *s = self->state;
     Message m;
     {
@@ -264,13 +277,32 @@ gboolean kxcamsrc_start(GstBaseSrc *base) {
             s->camera.reset();
             s->haveOffer = false;
         }
-        // Offsets and statistics count this run, each from 0.
-        s->delivered = 0;
-        s->dropped = 0;
-        s->failedBefore = s->droppedBefore = 0;
     }
     POST_MESSAGE(self, m);
     return m.set ? FALSE : TRUE;
+}
+
+void CloseCamera(KxcamSrcState *s) {
+    std::lock_guard<std::mutex> lock(s->control);
+    StopStream(s);
+    s->pool.Release();
+    s->camera.reset();
+    s->haveOffer = false;
+    s->pendingTriggers = 0;
+}
+
+// The camera is open (READY -> PAUSED opened it): a run starts.
+gboolean kxcamsrc_start(GstBaseSrc *base) {
+    KxcamSrcState *s = GST_KXCAMSRC(base)->state;
+    std::lock_guard<std::mutex> lock(s->control);
+    // Offsets and statistics count this run, each from 0.
+    s->delivered = 0;
+    s->dropped = 0;
+    s->rateSkipped = 0;
+    s->nextDue = 0;
+    s->failedBefore = s->droppedBefore = 0;
+    s->failedRun = false;
+    return s->camera ? TRUE : FALSE;
 }
 
 gboolean kxcamsrc_stop(GstBaseSrc *base) {
@@ -278,9 +310,6 @@ gboolean kxcamsrc_stop(GstBaseSrc *base) {
     std::lock_guard<std::mutex> lock(s->control);
     StopStream(s);
     s->pool.Release();
-    s->camera.reset();
-    s->haveOffer = false;
-    s->pendingTriggers = 0;
     return TRUE;
 }
 
@@ -289,7 +318,7 @@ GstCaps *kxcamsrc_get_caps(GstBaseSrc *base, GstCaps *filter) {
     GstCaps *caps;
     {
         std::lock_guard<std::mutex> lock(s->control);
-        caps = s->haveOffer ? kxgst::OfferCaps(s->offer, s->offsetX, s->offsetY) : kxgst::TemplateCaps();
+        caps = s->haveOffer ? kxgst::OfferCaps(s->offer, s->offsetX, s->offsetY, s->rateNumerator, s->rateDenominator) : kxgst::TemplateCaps();
     }
     if (filter != nullptr) {
         GstCaps *both = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
@@ -323,15 +352,17 @@ gboolean kxcamsrc_set_caps(GstBaseSrc *base, GstCaps *caps) {
         return FALSE;
     }
     Message m;
-    gboolean ok = FALSE;
     {
         std::lock_guard<std::mutex> lock(s->control);
         if (!s->camera) return FALSE;
         StopStream(s);
-        ok = StartStream(self, caps, *format, static_cast<uint32_t>(width), static_cast<uint32_t>(height), m);
+        s->failedRun = !StartStream(self, caps, *format, static_cast<uint32_t>(width), static_cast<uint32_t>(height), m);
     }
     POST_MESSAGE(self, m);
-    return ok;
+    // A camera that refuses the caps has said why in the one error posted
+    // above; create() then ends the stream. Refusing the caps here would add
+    // the base class's reasonless "not-negotiated" error.
+    return TRUE;
 }
 
 // A frame is stamped when it arrives and pushed once copied out, so it is
@@ -359,8 +390,10 @@ gboolean kxcamsrc_unlock_stop(GstBaseSrc *base) {
     return TRUE;
 }
 
-// Tells a failed frame from an unplugged camera by asking the camera something.
-GstFlowReturn ReportFailedFrame(GstKxcamSrc *self, kxc_status status) {
+// Tells a failed frame from an unplugged camera by asking the camera
+// something: posts a warning and answers TRUE when the stream may go on, or
+// posts the error and answers FALSE.
+gboolean ReportFailedFrame(GstKxcamSrc *self, kxc_status status) {
     KxcamSrcState *s = self->state;
     kxc_status probe = STATUS_DEVICE_HANDLE_INVALID;
     guint64 failed = 0;
@@ -375,11 +408,11 @@ GstFlowReturn ReportFailedFrame(GstKxcamSrc *self, kxc_status status) {
                           ("The camera stopped answering (unplugged?): %s", Status(probe).c_str()),
                           ("last frame failed with %s; reading the camera's geometry answered %s",
                            Status(status).c_str(), Status(probe).c_str()));
-        return GST_FLOW_ERROR;
+        return FALSE;
     }
     GST_ELEMENT_WARNING(self, RESOURCE, READ, ("1 frame(s) failed: %s", Status(status).c_str()),
                         ("the stream goes on; %" G_GUINT64_FORMAT " failed frames so far", failed));
-    return GST_FLOW_OK;
+    return TRUE;
 }
 
 GstFlowReturn kxcamsrc_create(GstPushSrc *push, GstBuffer **out) {
@@ -388,6 +421,7 @@ GstFlowReturn kxcamsrc_create(GstPushSrc *push, GstBuffer **out) {
     // The stream is opened and closed under the control lock by set_caps
     // and stop, which the base class never runs while create() waits (it
     // unlocks this wait first).
+    if (s->failedRun) return GST_FLOW_EOS;  // its error is on the bus already
     kxc_stream *stream = s->stream;
     if (stream == nullptr) return GST_FLOW_FLUSHING;
     for (;;) {
@@ -397,19 +431,35 @@ GstFlowReturn kxcamsrc_create(GstPushSrc *push, GstBuffer **out) {
         if (rc != KXC_OK) {
             GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Waiting for a frame failed: %s", Status(rc).c_str()),
                               ("%s", kxgst::LastError().c_str()));
-            return GST_FLOW_ERROR;
+            s->failedRun = true;
+            return GST_FLOW_EOS;
         }
         if (frame->status != KXC_OK) {
             const kxc_status status = frame->status;
             kxc_frame_release(frame);
-            GstFlowReturn ret = ReportFailedFrame(self, status);
-            if (ret != GST_FLOW_OK) return ret;
+            if (!ReportFailedFrame(self, status)) {
+                s->failedRun = true;
+                return GST_FLOW_EOS;
+            }
             continue;
         }
         // A frame that came while paused is not this run's.
         if (frame->timestamp_ns < s->playingSince.load(std::memory_order_acquire)) {
             kxc_frame_release(frame);
             continue;
+        }
+        // The frame-rate limit: a frame comes at most once a period, on
+        // average; a quarter period of jitter is allowed, and a camera that
+        // falls behind does not earn a burst afterwards.
+        GstClockTime period = GST_CLOCK_TIME_NONE;
+        if (s->rateNumerator > 0) {
+            period = gst_util_uint64_scale_int(GST_SECOND, s->rateDenominator, s->rateNumerator);
+            if (frame->timestamp_ns + period / 4 < s->nextDue) {
+                kxc_frame_release(frame);
+                s->rateSkipped.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            s->nextDue = std::max(s->nextDue + period, frame->timestamp_ns + period / 2);
         }
         const GstClockTime pts = RunningTimeOf(self, frame->timestamp_ns);
         GstBuffer *buffer = s->pool.Output(frame);
@@ -420,7 +470,7 @@ GstFlowReturn kxcamsrc_create(GstPushSrc *push, GstBuffer **out) {
         const guint64 offset = s->delivered.fetch_add(1, std::memory_order_relaxed);
         GST_BUFFER_PTS(buffer) = pts;
         GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
-        GST_BUFFER_DURATION(buffer) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DURATION(buffer) = period;
         GST_BUFFER_OFFSET(buffer) = offset;
         GST_BUFFER_OFFSET_END(buffer) = offset + 1;
         *out = buffer;
@@ -430,12 +480,17 @@ GstFlowReturn kxcamsrc_create(GstPushSrc *push, GstBuffer **out) {
 
 GstStateChangeReturn kxcamsrc_change_state(GstElement *element, GstStateChange transition) {
     KxcamSrcState *s = GST_KXCAMSRC(element)->state;
+    if (transition == GST_STATE_CHANGE_READY_TO_PAUSED && !OpenCamera(GST_KXCAMSRC(element)))
+        return GST_STATE_CHANGE_FAILURE;
     if (transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED) s->playingSince = G_MAXUINT64;
     if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING)
         s->playingSince = static_cast<guint64>(g_get_monotonic_time()) * 1000;
     GstStateChangeReturn ret = GST_ELEMENT_CLASS(gst_kxcamsrc_parent_class)->change_state(element, transition);
     if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING && ret == GST_STATE_CHANGE_FAILURE)
         s->playingSince = G_MAXUINT64;
+    if ((transition == GST_STATE_CHANGE_PAUSED_TO_READY && ret != GST_STATE_CHANGE_FAILURE) ||
+        (transition == GST_STATE_CHANGE_READY_TO_PAUSED && ret == GST_STATE_CHANGE_FAILURE))
+        CloseCamera(s);
     return ret;
 }
 
@@ -503,6 +558,10 @@ void kxcamsrc_set_property(GObject *object, guint id, const GValue *value, GPara
     case PROP_TRIGGER: s->settings.trigger = static_cast<kxgst::Trigger>(g_value_get_enum(value)); break;
     case PROP_OFFSET_X: s->offsetX = g_value_get_uint(value); break;
     case PROP_OFFSET_Y: s->offsetY = g_value_get_uint(value); break;
+    case PROP_FRAME_RATE:
+        s->rateNumerator = gst_value_get_fraction_numerator(value);
+        s->rateDenominator = gst_value_get_fraction_denominator(value);
+        break;
     case PROP_SETTINGS: {
         const char *text = g_value_get_string(value);
         s->settings.settingsFile = text != nullptr ? text : "";
@@ -548,6 +607,8 @@ void kxcamsrc_get_property(GObject *object, guint id, GValue *value, GParamSpec 
     case PROP_OFFSET_Y: g_value_set_uint(value, s->offsetY); break;
     case PROP_FEATURES: g_value_set_string(value, s->settings.features.c_str()); break;
     case PROP_SETTINGS: g_value_set_string(value, s->settings.settingsFile.c_str()); break;
+    case PROP_FRAME_RATE: gst_value_set_fraction(value, s->rateNumerator, s->rateDenominator); break;
+    case PROP_RATE_SKIPPED: g_value_set_uint64(value, s->rateSkipped.load()); break;
     case PROP_DELIVERED: g_value_set_uint64(value, s->delivered.load()); break;
     case PROP_FAILED: g_value_set_uint64(value, s->failedBefore + Stats(s).failed); break;
     case PROP_DROPPED: {
@@ -634,6 +695,16 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
                             "A settings file (kxcam settings save) loaded when the camera opens, before the other "
                             "properties; a feature the camera refuses fails the start, naming it",
                             "", ready));
+    g_object_class_install_property(
+        object, PROP_FRAME_RATE,
+        gst_param_spec_fraction("frame-rate", "Frame rate",
+                                "Most frames a second downstream sees, and the framerate of the caps; frames in "
+                                "between are left out and counted in rate-skipped (0/1: every frame, variable rate)",
+                                0, 1, G_MAXINT, 1, 0, 1, ready));
+    g_object_class_install_property(
+        object, PROP_RATE_SKIPPED,
+        g_param_spec_uint64("rate-skipped", "Rate skipped", "Frames left out to keep to frame-rate", 0, G_MAXUINT64,
+                            0, stat));
     g_object_class_install_property(
         object, PROP_DELIVERED,
         g_param_spec_uint64("delivered", "Delivered", "Frames pushed downstream", 0, G_MAXUINT64, 0, stat));

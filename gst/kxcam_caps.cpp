@@ -58,10 +58,10 @@ std::vector<CapsFormat> BuildFormats() {
     return rows;
 }
 
-GstStructure *FormatStructure(const CapsFormat& f) {
+GstStructure *FormatStructure(const CapsFormat& f, int rateNumerator, int rateDenominator) {
     return gst_structure_new(f.media, "format", G_TYPE_STRING, f.format.c_str(), "pixel-format", G_TYPE_STRING,
                              f.pixel->name, "depth", G_TYPE_INT, static_cast<int>(f.pixel->significant_bits),
-                             "framerate", GST_TYPE_FRACTION, 0, 1, nullptr);
+                             "framerate", GST_TYPE_FRACTION, rateNumerator, rateDenominator, nullptr);
 }
 
 // One dimension: minimum..maximum on the camera's step, as GStreamer can say
@@ -170,10 +170,11 @@ CameraOffer ReadCameraOffer(kxc_camera *camera) {
     return offer;
 }
 
-GstCaps *OfferCaps(const CameraOffer& offer, uint32_t offsetX, uint32_t offsetY) {
+GstCaps *OfferCaps(const CameraOffer& offer, uint32_t offsetX, uint32_t offsetY, int rateNumerator,
+                   int rateDenominator) {
     GstCaps *caps = gst_caps_new_empty();
     for (const CapsFormat *f : offer.formats) {
-        GstStructure *s = FormatStructure(*f);
+        GstStructure *s = FormatStructure(*f, rateNumerator, rateDenominator);
         if (offer.windowSettable) {
             uint32_t maxWidth = offsetX < offer.imageWidth ? offer.imageWidth - offsetX : 0;
             uint32_t maxHeight = offsetY < offer.imageHeight ? offer.imageHeight - offsetY : 0;
@@ -191,9 +192,9 @@ GstCaps *OfferCaps(const CameraOffer& offer, uint32_t offsetX, uint32_t offsetY)
 GstCaps *TemplateCaps() {
     GstCaps *caps = gst_caps_new_empty();
     for (const CapsFormat& f : CapsFormats()) {
-        GstStructure *s = FormatStructure(f);
+        GstStructure *s = FormatStructure(f, 0, 1);
         gst_structure_set(s, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE, 1, G_MAXINT,
-                          nullptr);
+                          "framerate", GST_TYPE_FRACTION_RANGE, 0, 1, G_MAXINT, 1, nullptr);
         gst_caps_append_structure(caps, s);
     }
     return gst_caps_simplify(caps);

@@ -48,10 +48,12 @@ struct CameraOffer {
 // std::runtime_error with the layer's details).
 CameraOffer ReadCameraOffer(kxc_camera *camera);
 
-// Caps for the offer with the window at the given offset. Framerate is 0/1:
-// the camera reports no frame rate (free running goes at the camera's pace,
-// triggered modes at the trigger's).
-GstCaps *OfferCaps(const CameraOffer& offer, uint32_t offsetX, uint32_t offsetY);
+// Caps for the offer with the window at the given offset, at the element's
+// frame-rate limit; 0/1 (variable) without one: the camera reports no frame
+// rate (free running goes at the camera's pace, triggered modes at the
+// trigger's).
+GstCaps *OfferCaps(const CameraOffer& offer, uint32_t offsetX, uint32_t offsetY, int rateNumerator,
+                   int rateDenominator);
 
 // Every format the element can produce, any size: the pad template.
 GstCaps *TemplateCaps();
