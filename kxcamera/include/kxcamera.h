@@ -186,8 +186,10 @@ KXC_EXPORT kxc_status KXC_API kxc_scale16(uint16_t *values, size_t count, uint32
  *
  * Any of the four layouts, any depth and packing (deeper formats are scaled
  * to 8 bits). Edges are handled by mirroring, so every pixel gets a value.
- * @return ::KXC_OK, ::KXC_UNKNOWN_FORMAT (also for a mono format), ::KXC_INVALID_ARGUMENT,
- *         ::KXC_BUFFER_TOO_SMALL when destination_bytes < width x height x 3.
+ * A source shorter than the frame is read as far as it goes, the missing
+ * pixels taken as 0.
+ * @return ::KXC_OK, ::KXC_UNKNOWN_FORMAT (also for a mono format), ::KXC_INVALID_ARGUMENT (a null pointer,
+ *         or a frame narrower or lower than 2 pixels), ::KXC_BUFFER_TOO_SMALL when destination_bytes < width x height x 3.
  */
 KXC_EXPORT kxc_status KXC_API kxc_demosaic_rgb8(const void *source, size_t source_bytes, uint32_t width,
                                                 uint32_t height, uint32_t pfnc, uint8_t *destination,
