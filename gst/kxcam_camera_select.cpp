@@ -47,11 +47,19 @@ std::vector<kxc_camera_info> Cameras() {
     return cameras;
 }
 
-// Other cameras (not the one open) reporting the same serial.
+// Other cameras (not the one open) whose identification reports the same
+// serial. The layer's list gives the serial each camera opens by, which a
+// second camera with the same serial does not: so each free camera is asked.
 int OthersWithSerial(const std::string& serial) {
+    int32_t total = 0;
+    if (KXGetDeviceTotal(&total) != STATUS_OK) return 0;
     int others = 0;
-    for (const kxc_camera_info& c : Cameras())
-        if (!c.open_elsewhere && serial == c.serial) ++others;
+    for (int32_t position = 1; position <= total; ++position) {
+        DeviceHandle handle = nullptr;
+        if (BeginKXDevice(position, &handle) != STATUS_OK) continue;  // ours (in use) or busy
+        if (ReportedSerial(handle) == serial) ++others;
+        EndKXDevice(handle);
+    }
     return others;
 }
 

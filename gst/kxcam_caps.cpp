@@ -14,6 +14,17 @@ namespace {
 // The window feature's fields: x, y, width, height.
 constexpr uint32_t kWindowWidthField = 2;
 constexpr uint32_t kWindowHeightField = 3;
+// Whether the camera implements window width and height (a camera without
+// them answers the window's range from its registers all the same).
+constexpr uint32_t kImplWindowWidth = 0x10008;
+constexpr uint32_t kImplWindowHeight = 0x1000C;
+
+bool Implemented(kxc_camera *camera, uint32_t address) {
+    uint8_t bytes[4] = {};
+    uint32_t returned = 0;
+    return KXGetFunction(kxc_camera_handle(camera), address, bytes, sizeof bytes, &returned) == STATUS_OK &&
+           (bytes[0] | bytes[1] | bytes[2] | bytes[3]) != 0;
+}
 
 // More discrete sizes than this become a plain range (the driver still
 // checks the step when the caps are set).
@@ -141,7 +152,8 @@ CameraOffer ReadCameraOffer(kxc_camera *camera) {
     // The window feature's ranges say what the camera lets the window be;
     // a camera without them streams only its current window.
     kxc_range width{}, height{};
-    offer.windowSettable = kxc_feature_range(camera, "window", kWindowWidthField, &width) == KXC_OK &&
+    offer.windowSettable = Implemented(camera, kImplWindowWidth) && Implemented(camera, kImplWindowHeight) &&
+                           kxc_feature_range(camera, "window", kWindowWidthField, &width) == KXC_OK &&
                            kxc_feature_range(camera, "window", kWindowHeightField, &height) == KXC_OK &&
                            width.maximum >= 1 && height.maximum >= 1;
     if (offer.windowSettable) {

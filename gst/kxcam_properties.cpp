@@ -31,7 +31,7 @@ void CheckFeatures(const std::string& features) {
             throw ParameterError("features takes name=value pairs, got \"" + pair + "\"");
         const std::string name = pair.substr(0, eq);
         const kxc_feature_info *info = kxc_feature_find(name.c_str());
-        if (info == nullptr) throw ParameterError("unknown feature \"" + name + "\" (kxcam get --list names them)");
+        if (info == nullptr) throw ParameterError("unknown parameter \"" + name + "\" (kxcam get --list names them)");
         if ((info->access & KXC_ACCESS_WRITE) == 0) throw ParameterError(name + " is read-only");
     }
 }
@@ -41,7 +41,14 @@ void SetFeature(kxc_camera *camera, const std::string& name, const std::string& 
     kxc_status rc = info != nullptr && info->type == KXC_FEATURE_COMMAND
                         ? kxc_feature_execute(camera, name.c_str())
                         : kxc_feature_set_text(camera, name.c_str(), value.c_str());
-    if (rc != KXC_OK) throw ParameterError(LastError());
+    if (rc != KXC_OK) {
+        // The status's name in every refusal, also one the layer gave
+        // before asking the driver (a layout feature while streaming).
+        std::string text = LastError();
+        const std::string status = kxc_status_name(rc);
+        if (text.find(status) == std::string::npos) text += " (" + status + ")";
+        throw ParameterError(text);
+    }
 }
 
 void ApplyFeatures(kxc_camera *camera, const std::string& features) {
