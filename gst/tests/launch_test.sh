@@ -141,7 +141,7 @@ device-monitor)
     grep -q "device.serial = QM74C0002" monitor.txt || { cat monitor.txt >&2; fail "no camera with serial QM74C0002"; }
     grep -q "video/x-raw, format=GRAY8" monitor.txt || { cat monitor.txt >&2; fail "no GRAY8 caps"; }
     grep -q "video/x-bayer, format=rggb" monitor.txt || { cat monitor.txt >&2; fail "no Bayer caps"; }
-    line=$(grep -m 1 "gst-launch-1.0 kxcamsrc" monitor.txt | sed 's/^ *gst-launch-1.0 //; s/ ! \.\.\.$//')
+    line=$(grep -m 1 "gst-launch-1.0 kxcamsrc" monitor.txt | sed 's/^[[:space:]]*gst-launch-1.0 //; s/ ! \.\.\.$//')
     [ -n "$line" ] || { cat monitor.txt >&2; fail "the monitor printed no launch line"; }
     # shellcheck disable=SC2086
     launch $line num-buffers=2 ! fakesink
