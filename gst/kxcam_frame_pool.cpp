@@ -7,21 +7,6 @@
 #include "kxcam_lifo_pool.h"
 
 namespace kxgst {
-namespace {
-
-// 16-bit little-endian samples, masked to their depth (the camera's bytes
-// are not trusted to stay inside it) and shifted up.
-void CopyShifted16(const uint8_t *in, uint8_t *out, uint32_t samples, unsigned bits, unsigned shift) {
-    const uint16_t mask = static_cast<uint16_t>((1u << bits) - 1);
-    for (uint32_t i = 0; i < samples; ++i) {
-        uint16_t v = static_cast<uint16_t>((in[2 * i] | (in[2 * i + 1] << 8)) & mask);
-        v = static_cast<uint16_t>(v << shift);
-        out[2 * i] = static_cast<uint8_t>(v);
-        out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-    }
-}
-
-}  // namespace
 
 FramePool::~FramePool() { Release(); }
 
@@ -65,23 +50,21 @@ void FramePool::Release() {
 void FramePool::Convert(const uint8_t *in, size_t inBytes, uint8_t *out) const {
     const kxc_pixel_format& pixel = *format_->pixel;
     const size_t rowBytes = static_cast<size_t>(width_) * format_->bytesPerSample;
-    if (pixel.packing == KXC_PACKING_NONE) {
+    if (pixel.packing == KXC_PACKING_NONE && (format_->bytesPerSample == 1 || pixel.significant_bits == 16)) {
+        // Samples as they are, rows padded to the stride.
         for (uint32_t y = 0; y < height_; ++y) {
             const size_t at = static_cast<size_t>(y) * rowBytes;
             uint8_t *row = out + static_cast<size_t>(y) * stride_;
-            if (at + rowBytes > inBytes) {
-                std::memset(row, 0, rowBytes);
-            } else if (format_->bytesPerSample == 1 || pixel.significant_bits == 16) {
-                std::memcpy(row, in + at, rowBytes);
-            } else {
-                CopyShifted16(in + at, row, width_, pixel.significant_bits, format_->shift);
-            }
+            if (at + rowBytes > inBytes) std::memset(row, 0, rowBytes);
+            else std::memcpy(row, in + at, rowBytes);
         }
         return;
     }
-    // Packed: the layer unpacks the whole frame to 16-bit values, then the
-    // rows move out to their stride from the last, so none overwrites one
-    // not yet moved.
+    // Packed formats and 10- or 12-bit values in 16-bit containers: the
+    // layer unpacks the whole frame to 16-bit values (masked to their depth:
+    // the camera's bytes are not trusted to stay inside it), then they are
+    // shifted, and the rows move out to their stride from the last, so none
+    // overwrites one not yet moved.
     auto *values = reinterpret_cast<uint16_t *>(out);
     const size_t pixels = static_cast<size_t>(width_) * height_;
     kxc_unpack16(in, inBytes, width_, height_, pixel.pfnc, values, pixels);
