@@ -200,6 +200,16 @@ std::vector<Feature> ImageFeatures() {
     };
     f.set = [](const Device& d, const std::string& v) {
         std::vector<int32_t> b = ParseList(v, 2, "first,second");
+        // The driver writes the first value before it checks the second, so
+        // a pair it refuses would still change the first: check both here.
+        std::vector<FieldRange> ranges;
+        try {
+            ranges = BlankingRange(d);
+        } catch (const DriverRefusal&) {
+            // No range to check against; the driver answers for the camera.
+        }
+        const std::string limit = RangeViolation(ranges, v);
+        if (!limit.empty()) throw BadValue(limit);
         Check(KXSetBlanking(d.handle(), b[0], b[1]), "KXSetBlanking");
     };
     f.range = BlankingRange;

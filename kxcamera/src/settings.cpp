@@ -1,6 +1,7 @@
 // settings.cpp - the settings exports: to and from text, and files replaced atomically.
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <fstream>
 #include <system_error>
 
@@ -14,6 +15,18 @@ using namespace kxcamera;
 namespace {
 
 namespace fs = std::filesystem;
+
+// A path that is no valid file name answers KXC_FILE_ERROR, not an internal error.
+template <typename Body>
+kxc_status FileGuard(const char *path, Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        return Fail(KXC_FILE_ERROR, std::string(path) + ": " + e.what());
+    }
+}
 
 kxc_status ReadFile(const char *path, std::string& text) {
     std::ifstream in(fs::u8path(path), std::ios::binary);
@@ -71,7 +84,7 @@ KXC_EXPORT kxc_status KXC_API kxc_settings_save(kxc_camera *camera, const char *
         if (camera == nullptr || path == nullptr) return Fail(KXC_INVALID_ARGUMENT, "camera or path is null");
         std::string text;
         const kxc_status rc = GatherSettings(camera, text);
-        return rc != KXC_OK ? rc : WriteFileAtomically(path, text);
+        return rc != KXC_OK ? rc : FileGuard(path, [&] { return WriteFileAtomically(path, text); });
     });
 }
 
@@ -81,7 +94,7 @@ KXC_EXPORT kxc_status KXC_API kxc_settings_load(kxc_camera *camera, const char *
     return Guard([&]() -> kxc_status {
         if (camera == nullptr || path == nullptr) return Fail(KXC_INVALID_ARGUMENT, "camera or path is null");
         std::string text;
-        const kxc_status rc = ReadFile(path, text);
+        const kxc_status rc = FileGuard(path, [&] { return ReadFile(path, text); });
         return rc != KXC_OK ? rc : Apply(camera, text, report, report_capacity);
     });
 }

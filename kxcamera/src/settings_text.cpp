@@ -125,8 +125,14 @@ std::string WriteSettings(const std::string& model, const std::string& vendor, c
             values[f.name] = f.value;
             continue;
         }
+        double v = 0;
+        try {
+            v = ParseNumber(f.value);
+        } catch (const BadValue&) {
+            values[f.name] = f.value;  // a camera's odd answer is kept as it came
+            continue;
+        }
         // Whole numbers as integers, so the file says 1600 and not 1600.0.
-        const double v = ParseNumber(f.value);
         if (std::floor(v) == v && std::fabs(v) < kMaxExact) values[f.name] = static_cast<int64_t>(v);
         else values[f.name] = v;
     }

@@ -1,6 +1,8 @@
 // feature_test.cpp - the feature table, ranges and refusals, exposure's unit and the standard names, through the layer.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -302,6 +304,69 @@ TEST_F(LayerFeature, LayoutFeaturesAreRefusedWhileTheDriverAcquires) {
     EXPECT_EQ(STATUS_OK, KXStopSnap(h));
     EXPECT_EQ(STATUS_OK, KXCloseSnap(h));
     EXPECT_EQ(KXC_OK, kxc_feature_set_text(c, "window", "0,0,32,16"));
+}
+
+}  // namespace
+
+namespace {
+
+// The value text with field `field` of the current value replaced.
+std::string WithField(const std::string& current, uint32_t field, const std::string& value) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (true) {
+        size_t comma = current.find(',', start);
+        items.push_back(current.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    items.at(field) = value;
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
+    return text;
+}
+
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+// Every writable feature with a range, every field: just past each bound
+// and between two steps is refused, naming that limit, and changes nothing.
+TEST_F(LayerFeature, EveryRangedFieldRefusesValuesPastItsBoundsAndBetweenItsSteps) {
+    kxc_camera *c = OpenLayer("mono", "M1");
+    int checked = 0;
+    for (int32_t i = 0; i < kxc_feature_count(); ++i) {
+        const kxc_feature_info *f = kxc_feature_at(i);
+        if ((f->access & KXC_ACCESS_WRITE) == 0 || f->type == KXC_FEATURE_COMMAND) continue;
+        for (uint32_t field = 0; field < f->field_count; ++field) {
+            kxc_range r{};
+            if (kxc_feature_range(c, f->name, field, &r) != KXC_OK) continue;
+            const double step = r.step > 0 ? r.step : 1;
+            struct Probe {
+                double value;
+                const char *limit;
+            };
+            std::vector<Probe> probes = {{r.maximum + step, "above the maximum of "},
+                                         {r.minimum - step, "below the minimum of "}};
+            if (r.step > 1) probes.push_back({r.minimum + std::floor(r.step / 2), "off the step "});
+            for (const Probe& p : probes) {
+                const std::string value = WithField(Get(c, f->name), field, Number(p.value));
+                SCOPED_TRACE(std::string(f->name) + " " + value);
+                const auto before = AllValues(c);
+                kxtest::ClearTrace();
+                EXPECT_EQ(KXC_BAD_VALUE, kxc_feature_set_text(c, f->name, value.c_str()));
+                const std::string error = LastError();
+                EXPECT_TRUE(error.find(p.limit) != std::string::npos || error.find("is not one of") != std::string::npos)
+                    << error;
+                for (const auto& write : Writes()) EXPECT_EQ(write.first, kRegExposure);
+                EXPECT_EQ(AllValues(c), before);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 }  // namespace
