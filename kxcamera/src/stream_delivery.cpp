@@ -67,7 +67,7 @@ void Deliver(kxc_stream *s, uint32_t buffer_index, uint64_t arrival_ns) {
         }
         break;
     default:
-        s->handed.fetch_add(1, std::memory_order_relaxed);
+        s->handed.fetch_add(1, std::memory_order_release);
         t_callback_stream = s;
         s->callback(s->context, &frame);
         t_callback_stream = nullptr;
