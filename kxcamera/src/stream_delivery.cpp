@@ -67,7 +67,7 @@ void Deliver(kxc_stream *s, uint32_t buffer_index, uint64_t arrival_ns) {
         }
         break;
     default:
-        s->handed.fetch_add(1, std::memory_order_relaxed);
+        s->handed.fetch_add(1, std::memory_order_release);
         t_callback_stream = s;
         s->callback(s->context, &frame);
         t_callback_stream = nullptr;
@@ -85,7 +85,8 @@ int32_t KX_API OnFrame(SnapInfo *info) {
     auto *s = static_cast<kxc_stream *>(info->context);
     s->in_flight.fetch_add(1, std::memory_order_seq_cst);
     if (s->accepting.load(std::memory_order_seq_cst)) Deliver(s, info->bufferIndex, arrival_ns);
-    bool release = s->release_after_callback.exchange(false, std::memory_order_acq_rel);
+    // Set only by a close from this very callback, so a plain load tells.
+    const bool release = s->release_after_callback.load(std::memory_order_acquire);
     // A stop waiting for this delivery looks at in_flight after it cleared
     // `accepting`; this side looks at `accepting` after its decrement.
     if (s->in_flight.fetch_sub(1, std::memory_order_seq_cst) == 1 && !s->accepting.load(std::memory_order_seq_cst))

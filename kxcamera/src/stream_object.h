@@ -40,9 +40,11 @@ struct Ring {
     void Free();
 };
 
-// A count only the delivery thread writes: a plain add, no locked instruction.
+// A count only the delivery thread writes: a plain add, no locked
+// instruction. Release, so that a reader who sees it sees the counts bumped
+// before it (kxc_stream_stats_get).
 inline void Bump(std::atomic<uint64_t>& count) {
-    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 // Whether the calling thread runs a callback of a stream of this camera.
@@ -71,7 +73,7 @@ struct kxc_stream {
     std::atomic<uint32_t> in_flight{0};
     // Moves on every frame handed over, stop, close and cancel: waits sleep on it.
     std::atomic<uint32_t> events{0};
-    // Waits in progress: with none, the delivery skips the wake's system call.
+    // Waits asleep on `events`: with none, the delivery skips the wake's system call.
     std::atomic<uint32_t> sleepers{0};
     // Closed from its own callback: the callback's end drops the handle's reference.
     std::atomic<bool> release_after_callback{false};

@@ -16,18 +16,16 @@ PoolFrame *TakeNext(kxc_stream *s) {
     return s->queue.Pop();
 }
 
-// Holds a reference and the wait's place among the sleepers and on the token.
+// Holds a reference and the wait's place on the token.
 class WaitScope {
 public:
     WaitScope(kxc_stream *s, kxc_cancel *cancel) : s_(s), cancel_(cancel) {
         s_->Ref();
-        s_->sleepers.fetch_add(1, std::memory_order_seq_cst);
         link_.word = &s_->events;
         if (cancel_ != nullptr) Link(cancel_, &link_);
     }
     ~WaitScope() {
         if (cancel_ != nullptr) Unlink(cancel_, &link_);
-        s_->sleepers.fetch_sub(1, std::memory_order_seq_cst);
         s_->Unref();
     }
     WaitScope(const WaitScope&) = delete;
@@ -47,7 +45,7 @@ kxc_status Wait(kxc_stream *s, uint32_t timeout_ms, kxc_cancel *cancel, const kx
         const uint32_t seen = s->events.load(std::memory_order_seq_cst);
         if (cancel != nullptr && Fired(cancel)) return KXC_CANCELLED;
         if (PoolFrame *frame = TakeNext(s)) {
-            s->handed.fetch_add(1, std::memory_order_relaxed);
+            s->handed.fetch_add(1, std::memory_order_release);
             *out = &frame->frame;
             return KXC_OK;
         }
@@ -60,7 +58,12 @@ kxc_status Wait(kxc_stream *s, uint32_t timeout_ms, kxc_cancel *cancel, const kx
             auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
             sleep_ms = static_cast<uint32_t>((left + 999) / 1000);
         }
+        // Counted as asleep before the sleep compares `events`: a delivery
+        // that moved it before sees the count and wakes, one after fails the
+        // compare. A wait that finds frames waiting costs the delivery nothing.
+        s->sleepers.fetch_add(1, std::memory_order_seq_cst);
         WaitWhileEqual(s->events, seen, sleep_ms);
+        s->sleepers.fetch_sub(1, std::memory_order_seq_cst);
     }
 }
 

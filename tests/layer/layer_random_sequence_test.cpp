@@ -83,7 +83,8 @@ struct Sequence {
 
     void Violation(const std::string& what) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (violations.size() < 20) violations.push_back("seed " + std::to_string(seed) + ", step " + step + ": " + what);
+        if (violations.size() < 20)
+            violations.push_back("seed " + std::to_string(seed) + ", step " + std::to_string(step.load()) + ": " + what);
     }
     void Status(const char *call, kxc_status rc) {
         if (!Known(rc)) Violation(std::string(call) + " answered " + std::to_string(rc));
@@ -113,7 +114,7 @@ struct Sequence {
     Random random;
     // What the sequences did, to show the figures mean something.
     static std::atomic<uint64_t> frames, grabs, closesInside;
-    std::string step = "setup";
+    std::atomic<int> step{-1};  // -1 setting up, kSteps at the end
     std::mutex mutex;
     std::vector<std::string> violations;
 };
@@ -285,7 +286,7 @@ void LayerRandomSequence::RunSequence(Sequence& seq) {
     };
 
     for (int i = 0; i < kSteps; ++i) {
-        seq.step = std::to_string(i);
+        seq.step.store(i);
         if (stoppedSinceCheck && callback.calls.load() != callsAtStop) seq.Violation("a callback after stop or close returned");
         // A stream whose callback took a close may be closing right now: only the close step touches it.
         const bool closeArmed = callback.armed.load() == kCloseInside || callback.closeTaken.load();
@@ -395,7 +396,7 @@ void LayerRandomSequence::RunSequence(Sequence& seq) {
         }
         if (r.Chance(10)) callback.ReleaseHeld();
     }
-    seq.step = "end";
+    seq.step.store(kSteps);
     if (stream != nullptr) closeStream();
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
