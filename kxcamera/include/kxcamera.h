@@ -706,7 +706,7 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_set_number(kxc_camera *camera, const c
  * @brief Executes a command feature (TriggerSoftware).
  * @param camera The camera.
  * @param name The feature's name or standard name.
- * @return ::KXC_OK, ::KXC_UNKNOWN_FEATURE, ::KXC_READ_ONLY (not a command), or the driver's status.
+ * @return ::KXC_OK, ::KXC_UNKNOWN_FEATURE, or the driver's status of the command.
  */
 KXC_EXPORT kxc_status KXC_API kxc_feature_execute(kxc_camera *camera, const char *name);
 /**
@@ -716,7 +716,7 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_execute(kxc_camera *camera, const char
  * @param buffer Receives the text, terminated; may be null when capacity is 0.
  * @param capacity Bytes of buffer.
  * @param[out] needed As kxc_feature_get_text.
- * @return As kxc_feature_get_text; ::KXC_INVALID_ARGUMENT for a feature that is not an enum.
+ * @return As kxc_feature_get_text.
  */
 KXC_EXPORT kxc_status KXC_API kxc_feature_choices(kxc_camera *camera, const char *name, char *buffer,
                                                   size_t capacity, size_t *needed);

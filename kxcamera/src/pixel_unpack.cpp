@@ -68,6 +68,18 @@ void UnpackPacked(const uint8_t *frame, uint64_t first, size_t count, unsigned l
     if (i < count) out[i] = EvenOfPair(pair + 3 * pairs, low);
 }
 
+// The top 8 of a packed pixel's 10 or 12 bits are a byte of their own (byte
+// 0 of a pair for the even pixel, byte 2 for the odd one), so 8-bit output
+// of a packed frame only picks bytes. count pixels from pixel 0, all there.
+void PackedTopBytes(const uint8_t *frame, size_t count, uint8_t *out) {
+    const size_t pairs = count / 2;
+    for (size_t p = 0; p < pairs; ++p) {
+        out[2 * p] = frame[3 * p];
+        out[2 * p + 1] = frame[3 * p + 2];
+    }
+    if (count % 2 != 0) out[count - 1] = frame[3 * pairs];
+}
+
 bool CheckFrame(const void *source, const void *destination, uint32_t width, uint32_t height, uint32_t pfnc,
                 size_t destinationCount, const kxc_pixel_format **format, kxc_status *status) {
     if (source == nullptr || destination == nullptr) {
@@ -139,6 +151,13 @@ KXC_EXPORT kxc_status KXC_API kxc_unpack8(const void *source, size_t source_byte
         if (format->bits_per_pixel == 8) {
             const size_t present = std::min(pixels, source_bytes);
             std::memcpy(destination, bytes, present);
+            std::memset(destination + present, 0, pixels - present);
+            return KXC_OK;
+        }
+        if (format->packing != KXC_PACKING_NONE) {
+            const size_t present =
+                static_cast<size_t>(std::min<uint64_t>(pixels, kxcamera::WholePixels(source_bytes, *format)));
+            kxcamera::PackedTopBytes(bytes, present, destination);
             std::memset(destination + present, 0, pixels - present);
             return KXC_OK;
         }
