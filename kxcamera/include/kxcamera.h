@@ -273,7 +273,7 @@ typedef struct kxc_camera_info {
     int32_t position;       /**< Enumeration position, from 1. */
     int32_t type;           /**< The camera's type code (descriptor `<TYPE>`). */
     int32_t open_elsewhere; /**< 1 when the camera is open already (in this process or another), so it could not be read. */
-    int32_t reserved;       /**< 0. */
+    int32_t serial_opens;   /**< The position opening by serial reaches: this camera's, or another's with the same serial (the driver opens the first match); 0 when unknown. */
     char serial[64];        /**< Serial number as kxc_open_serial() takes it; "" when not found. */
     char vendor[64];        /**< From the camera's identification; "" when absent. */
     char model[64];         /**< From the camera's identification; "" when absent. */
