@@ -1,6 +1,6 @@
 // FrameSpan.cs - ReadOnlySpan views of a frame's pixels, for projects whose framework has Span.
 //
-// KxCamDr.dll is built for .NET Framework 4.6.2, which has no Span without
+// KxCamDr.Net.dll is built for .NET Framework 4.6.2, which has no Span without
 // the System.Memory package; add this file to a project on modern .NET (or
 // on .NET Framework with System.Memory) to read a frame's pixels in place,
 // without a copy. Compile with AllowUnsafeBlocks. A span is valid only until

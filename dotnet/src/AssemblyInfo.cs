@@ -1,9 +1,9 @@
-// AssemblyInfo.cs - what KxCamDr.dll says about itself: its version and the framework it is built for.
+// AssemblyInfo.cs - what KxCamDr.Net.dll says about itself: its version and the framework it is built for.
 using System.Reflection;
 using System.Runtime.CompilerServices;
 using System.Runtime.Versioning;
 
-[assembly: AssemblyTitle("KxCamDr")]
+[assembly: AssemblyTitle("KxCamDr.Net")]
 [assembly: AssemblyDescription(".NET access to the KXCAMDR driver and its camera layer")]
 [assembly: AssemblyVersion("1.0.0.0")]
 [assembly: AssemblyFileVersion("1.0.0.0")]

@@ -110,6 +110,21 @@ namespace KxCamDr.Tests
             }
         }
 
+        [Test]
+        public void TheAssemblysFileNameIsNoNativeLibrarysEvenWithoutRegardToCase()
+        {
+            // Windows ignores case in file names: an assembly named like
+            // KXCAMDR.dll would replace the driver in the application's folder.
+            string assembly = Path.GetFileName(typeof(Camera).Assembly.Location);
+            Assert.AreEqual("KxCamDr.Net.dll", assembly);
+            foreach (var type in new[] { typeof(Driver), typeof(Layer) })
+                foreach (var method in Imports(type, "Win32"))
+                {
+                    var import = (DllImportAttribute)method.GetCustomAttributes(typeof(DllImportAttribute), false).Single();
+                    Assert.AreNotEqual(assembly.ToUpperInvariant(), import.Value.ToUpperInvariant());
+                }
+        }
+
         // Sizes a structure has in a 32-bit process (pointers of 4 bytes, each
         // field aligned to its size as the i686 compilers of Windows do).
         static int Size32(Type structure)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the P/Invoke declarations of KxCamDr.dll from the C headers.
+"""Writes the P/Invoke declarations of KxCamDr.Net.dll from the C headers.
 
 Every export of include/kxcamdr.h and kxcamera/include/kxcamera.h, every
 structure and every constant of their enums, turned into C# by one type

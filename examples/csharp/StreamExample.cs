@@ -1,4 +1,4 @@
-// StreamExample.cs - enumerates, takes a snapshot, then streams with the driver's own exports through KxCamDr.dll.
+// StreamExample.cs - enumerates, takes a snapshot, then streams with the driver's own exports through KxCamDr.Net.dll.
 //
 // The raw exports (KxCamDr.Native.Driver) for an application that drives the
 // camera itself: a ring of unmanaged buffers and the driver's frame callback,
