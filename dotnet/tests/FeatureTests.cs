@@ -34,8 +34,10 @@ namespace KxCamDr.Tests
             double wanted = range.Minimum + range.Step * Math.Floor((range.Maximum - range.Minimum) / range.Step / 2);
             camera.ExposureTime = wanted;
             Assert.AreEqual(wanted, camera.ExposureTime, Math.Max(range.Step, 1e-9));
-            // The library's own name reaches the same feature in its own unit.
-            Assert.AreEqual(camera.Features["exposure"].Name, exposure.Name);
+            // The library's own name is the same exposure in milliseconds.
+            var milliseconds = camera.Features["exposure"];
+            Assert.AreEqual("ms", milliseconds.Unit);
+            Assert.AreEqual(camera.ExposureTime / 1000, milliseconds.Number, Math.Max(range.Step, 1e-9) / 1000);
         }
 
         [Test]
@@ -99,7 +101,11 @@ namespace KxCamDr.Tests
             using (var camera = cameras.First(c => c.Serial == "M2").Open())
             {
                 Assert.AreEqual("M2", camera.Serial);
-                Assert.IsTrue(Camera.List().Single(c => c.Serial == "M2").OpenElsewhere);
+                // An open camera cannot be read: it is listed as open, without its serial.
+                var listed = Camera.List();
+                Assert.AreEqual(2, listed.Count);
+                Assert.AreEqual(1, listed.Count(c => c.OpenElsewhere));
+                Assert.IsTrue(listed.Any(c => c.Serial == "M1" && !c.OpenElsewhere));
             }
         }
     }
