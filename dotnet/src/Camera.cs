@@ -290,8 +290,13 @@ namespace KxCamDr
         }
 
         /// <summary>Closes the camera: its stream first, then the driver's handle. Safe to call more than once.</summary>
+        /// <exception cref="InvalidOperationException">Called from a <see cref="FrameStream.FrameArrived"/> handler,
+        /// where the library cannot close the camera (the stream itself may be disposed there).</exception>
         public void Dispose()
         {
+            if (FrameStream.Delivering && !handle.IsClosed)
+                throw new InvalidOperationException("A camera cannot be closed from a FrameArrived handler: " +
+                                                    "stop or dispose the stream there, and dispose the camera from another thread.");
             FrameStream open;
             lock (streamLock) open = stream;
             if (open != null) open.Dispose();

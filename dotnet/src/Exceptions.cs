@@ -83,10 +83,18 @@ namespace KxCamDr
                                                           : new KxCamDrException(status, operation, details);
         }
 
-        /// <summary>Throws the status's exception unless it is success (0).</summary>
+        /// <summary>Throws the status's exception unless it is success (0), with the layer's details
+        /// of this thread: for a status a function of the layer (<see cref="Native.Layer"/>) just answered.</summary>
         public static void Check(int status, string operation)
         {
             if (status != C.KXC_OK) throw From(status, operation);
+        }
+
+        /// <summary>Throws the status's exception unless it is success (0), without details: for a status
+        /// of the driver's raw exports (<see cref="Native.Driver"/>), which the layer's details do not describe.</summary>
+        public static void CheckDriver(int status, string operation)
+        {
+            if (status != C.KXC_OK) throw From(status, operation, "");
         }
     }
 

@@ -49,7 +49,7 @@ namespace KxCamDr
         public bool IsDisposed { get { return handle.IsClosed; } }
 
         /// <summary>Throws the failed frame's status as its exception.</summary>
-        public void ThrowIfFailed() { KxCamDrException.Check(facts.status, "frame " + facts.number); }
+        public void ThrowIfFailed() { KxCamDrException.CheckDriver(facts.status, "frame " + facts.number); }
 
         /// <summary>
         /// The address of the pixels, without a copy: valid until <see cref="Dispose"/>, and the

@@ -287,12 +287,16 @@ namespace KxCamDr
         public IEnumerator<Frame> GetEnumerator() { return Frames().GetEnumerator(); }
         IEnumerator IEnumerable.GetEnumerator() { return GetEnumerator(); }
 
+        // True on the delivery thread while it raises FrameArrived.
+        [ThreadStatic] internal static bool Delivering;
+
         // The library's callback: on the delivery thread, for every frame of an
         // event stream. Nothing escapes it into the library.
         static void Deliver(IntPtr context, kxc_frame* frame)
         {
             FrameStream stream = null;
             Frame held = null;
+            Delivering = true;
             try
             {
                 stream = (FrameStream)GCHandle.FromIntPtr(context).Target;
@@ -311,6 +315,10 @@ namespace KxCamDr
                     Volatile.Write(ref stream.handlerFailure, e);
                     Interlocked.Increment(ref stream.handlerFailures);
                 }
+            }
+            finally
+            {
+                Delivering = false;
             }
         }
 

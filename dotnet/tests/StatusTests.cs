@@ -53,6 +53,9 @@ namespace KxCamDr.Tests
             }
             var missing = Assert.Throws<KxCamDrNotFoundException>(() => Camera.Open("no such serial"));
             Assert.AreEqual(Constants.STATUS_NO_DEVICE_FOUND, missing.Status);
+            // A raw export's status does not borrow the layer's details of that earlier failure.
+            var raw = Assert.Throws<KxCamDrStateException>(() => KxCamDrException.CheckDriver(Driver.KXTriggerShot(IntPtr.Zero), "KXTriggerShot"));
+            Assert.AreEqual("", raw.Details);
         }
 
         [Test]

@@ -145,6 +145,26 @@ namespace KxCamDr.Tests
         }
 
         [Test]
+        public void AFrameEventCannotCloseItsCameraButCanStopItsStream()
+        {
+            Exception refused = null;
+            int events = 0;
+            var stream = camera.OpenStream(new StreamOptions { Mode = StreamMode.Event });
+            stream.FrameArrived += (sender, e) =>
+            {
+                if (Interlocked.Increment(ref events) != 1) return;
+                try { camera.Dispose(); } catch (Exception x) { refused = x; }
+                ((FrameStream)sender).Stop();
+            };
+            stream.Start();
+            WaitUntil(() => !stream.IsRunning, "the stream stopped by its own event");
+            Assert.IsInstanceOf<InvalidOperationException>(refused);
+            Assert.IsFalse(camera.IsDisposed);
+            Assert.AreEqual(1, Sim.qmsim_is_open(cameraId));
+            stream.Dispose();
+        }
+
+        [Test]
         public void TheCameraHasOneStreamAtATimeAndClosingTheCameraClosesIt()
         {
             var stream = camera.OpenStream();

@@ -45,7 +45,7 @@ namespace KxCamDrExamples
             return 0;
         }
 
-        static void Check(int status, string what) { KxCamDrException.Check(status, what); }
+        static void Check(int status, string what) { KxCamDrException.CheckDriver(status, what); }
 
         public static int Main()
         {
