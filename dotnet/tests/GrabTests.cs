@@ -64,6 +64,26 @@ namespace KxCamDr.Tests
         }
 
         [Test]
+        public void AColourCamerasFrameIsDemosaicedIntoRgb()
+        {
+            if (!PixelsConvert()) Assert.Ignore("The camera layer's pixel conversions are placeholders in this build");
+            Sim.Plug("color", "C1");
+            using (var colour = Camera.Open("C1"))
+            {
+                Assert.AreEqual(0, Driver.KXSetOutputWindow(colour.DriverHandle, 0, 0, 32, 24));
+                using (var frame = colour.Grab(TimeSpan.FromSeconds(5)))
+                {
+                    Assert.AreNotEqual(BayerPattern.None, frame.Format.Bayer, frame.Format.Name);
+                    Assert.AreEqual(32 * 24 * 3, frame.ToRgb8().Length);
+                    Assert.AreEqual(32 * 24 * 3, frame.ToRgb16().Length);
+                }
+            }
+            // A monochrome frame has no colour to recover.
+            using (var mono = camera.Grab(TimeSpan.FromSeconds(5)))
+                Assert.AreEqual(Constants.KXC_UNKNOWN_FORMAT, Assert.Throws<KxCamDrNotFoundException>(() => mono.ToRgb8()).Status);
+        }
+
+        [Test]
         public void ADisposedFramesPixelsCannotBeReadButItsFactsCan()
         {
             var frame = camera.Grab(TimeSpan.FromSeconds(5));

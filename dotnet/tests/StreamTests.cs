@@ -52,6 +52,23 @@ namespace KxCamDr.Tests
         }
 
         [Test]
+        public void TheNewestModeHandsOutTheLatestFrameAndCountsTheOnesItSkipped()
+        {
+            using (var stream = camera.OpenStream(new StreamOptions { Mode = StreamMode.Newest }))
+            {
+                Assert.AreEqual(StreamMode.Newest, stream.Mode);
+                stream.Start();
+                stream.Wait(TimeSpan.FromSeconds(5)).Dispose();
+                Thread.Sleep(100);  // some fifty frames at 500 per second, of which only the newest is kept
+                using (var newest = stream.Wait(TimeSpan.FromSeconds(5)))
+                {
+                    Assert.That(newest.Number, Is.GreaterThan(1));
+                    Assert.That(stream.Statistics.Skipped, Is.GreaterThan(0));
+                }
+            }
+        }
+
+        [Test]
         public void EnumeratingFramesEndsWithTheCancellationAndClosesTheStream()
         {
             var numbers = new List<long>();
