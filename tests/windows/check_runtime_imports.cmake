@@ -18,6 +18,9 @@ file(GLOB _binaries ${BIN_DIR}/*.dll ${BIN_DIR}/*.exe)
 if(NOT _binaries)
   message(FATAL_ERROR "check_runtime_imports: no DLL or program in ${BIN_DIR}")
 endif()
+# mscoree.dll, the .NET runtime's loader, is the one import of a .NET
+# assembly (KxCamDr.Net.dll) and part of every Windows that runs .NET.
+list(APPEND _allowed mscoree.dll)
 foreach(_binary IN LISTS _binaries)
   execute_process(COMMAND ${OBJDUMP} -p ${_binary} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
   get_filename_component(_file ${_binary} NAME)
