@@ -55,10 +55,13 @@ public:
 
     const std::string& address() const { return address_; }
     Clock::time_point stepStart() const { return stepStart_; }
+    // Still without a whole request: idle, or a request that trickles in.
+    bool reading() const { return reading_; }
     bool handling(uint64_t request) const { return !closed_ && handling_ && request == requests_; }
 
     void ReadHead() {
         handling_ = false;
+        reading_ = true;
         stepStart_ = Clock::now();
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(transport_.limits_.headBytes));
@@ -116,6 +119,7 @@ private:
     }
 
     void Handle() {
+        reading_ = false;
         handling_ = true;
         stepStart_ = Clock::now();
         stream_.expires_never();
@@ -126,6 +130,7 @@ private:
     }
 
     void Write(HttpReply reply) {
+        reading_ = false;
         stepStart_ = Clock::now();
         const bool head = parser_ && parser_->get().method() == http::verb::head;
         response_.emplace(static_cast<http::status>(reply.status), 11);
@@ -163,6 +168,7 @@ private:
     std::shared_ptr<const std::string> body_;  // the answer's bytes while they are written
     Clock::time_point stepStart_ = Clock::now();
     uint64_t requests_ = 0;
+    bool reading_ = false;
     bool handling_ = false;
     bool keepAlive_ = false;
     bool closed_ = false;
@@ -233,11 +239,21 @@ void HttpTransport::Admit(tcp::socket socket) {
 }
 
 void HttpTransport::Evict(const std::string& address) {
-    std::shared_ptr<HttpConnection> oldest;
+    // A connection that has been reading its request for longer than any
+    // client that sends it at once would take goes first (idle, or a
+    // request trickling in); else the one longest in its step (an unread
+    // answer, a long wait for a frame). A connection just opened is never
+    // chosen while an older one is there.
+    const Clock::time_point now = Clock::now();
+    auto stale = [&](const HttpConnection& c) { return c.reading() && now - c.stepStart() > limits_.readingGrace; };
+    auto before = [&](const HttpConnection& a, const HttpConnection& b) {
+        if (stale(a) != stale(b)) return stale(a);
+        return a.stepStart() < b.stepStart();
+    };
+    std::shared_ptr<HttpConnection> victim;
     for (const auto& c : open_)
-        if ((address.empty() || c->address() == address) && (!oldest || c->stepStart() < oldest->stepStart()))
-            oldest = c;
-    if (oldest) oldest->Close();
+        if ((address.empty() || c->address() == address) && (!victim || before(*c, *victim))) victim = c;
+    if (victim) victim->Close();
 }
 
 void HttpTransport::Close() {

@@ -81,8 +81,8 @@ private:
     friend class HttpConnection;
     void Accept();
     void Admit(boost::asio::ip::tcp::socket socket);
-    // Closes the connection that has been in its step longest among those
-    // from address (every connection when address is empty).
+    // Closes one connection from address (from anyone when address is
+    // empty), the one that has held its slot to least purpose.
     void Evict(const std::string& address);
 
     boost::asio::io_context& io_;

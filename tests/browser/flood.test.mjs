@@ -1,0 +1,50 @@
+// flood.test.mjs - kxcam view answers a normal request at once while clients hold its connections
+// the ways that once froze it (slow headers, long polls, answers never read, idle connections).
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startViewer, until } from './harness.mjs';
+import { startFlood, timedRequest } from './flood.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// "Not frozen", with room for a loaded two-core machine and Wine: the
+// frozen viewer made such a request wait 8 to 30 s.
+const promptMs = 3000;
+
+let viewer;
+after(async () => { await viewer?.stop(); });
+
+async function delivered() {
+  const res = await timedRequest(viewer, '/api/status', { limitMs: 20000 });
+  return res.status === 200 ? JSON.parse(res.body).delivered : -1;
+}
+
+test('the page, its state and a frame answer within seconds under the flood that froze the viewer', { timeout: 120000 }, async () => {
+  viewer = await startViewer({
+    cameras: { cameras: [{ model: 'mono', content: 'ramp', frame_rate: 30, registers: { '0x218': 640, '0x21C': 480 } }] },
+  });
+  await until(async () => (await delivered()) > 0, 'the first frames', 30000);
+  const flood = startFlood(viewer);
+  try {
+    // Long enough for every slow client to be mid-request and every unread
+    // answer to fill its socket: the old server had no thread left by then.
+    await sleep(3000);
+    const before = await delivered();
+    const answers = [];
+    for (let round = 0; round < 3; round++) {
+      for (const path of ['/', '/api/state', '/api/frame?after=0']) {
+        answers.push({ path, ...(await timedRequest(viewer, path, { limitMs: 20000 })) });
+      }
+      await sleep(300);
+    }
+    const afterwards = await delivered();
+    for (const a of answers) {
+      assert.equal(a.status, 200, `${a.path}: ${a.error || 'HTTP ' + a.status}`);
+      assert.ok(a.ms < promptMs, `${a.path} took ${Math.round(a.ms)} ms under the flood`);
+    }
+    for (const a of answers.filter((x) => x.path.startsWith('/api/frame'))) assert.equal(a.body.length, 640 * 480);
+    assert.ok(afterwards > before, `the camera kept delivering (${before} then ${afterwards} frames)`);
+    assert.ok(flood.opened.slowHeaders >= 40 && flood.opened.neverRead >= 32, 'the whole flood connected');
+  } finally {
+    flood.stop();
+  }
+});
