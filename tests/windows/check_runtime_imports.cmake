@@ -10,7 +10,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../export_table.cmake)
 require_arguments(check_runtime_imports OBJDUMP BIN_DIR)
 
 set(_allowed kernel32.dll msvcrt.dll ntdll.dll advapi32.dll user32.dll gdi32.dll shell32.dll ole32.dll
-             oleaut32.dll ws2_32.dll qmusbbase.dll kxcamdr.dll)
+             oleaut32.dll ws2_32.dll mswsock.dll qmusbbase.dll kxcamdr.dll)
 
 file(GLOB _binaries ${BIN_DIR}/*.dll ${BIN_DIR}/*.exe)
 if(NOT _binaries)

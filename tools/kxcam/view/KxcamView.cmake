@@ -26,9 +26,9 @@ target_include_directories(kxcam SYSTEM PRIVATE ${_view_boost_dir})
 # The server uses none of Asio's deprecated names, so none can creep in.
 target_compile_definitions(kxcam PRIVATE BOOST_ASIO_NO_DEPRECATED)
 if(WIN32)
-  # Asio needs Windows 7's socket functions (it looks up AcceptEx and the
-  # like through ws2_32, so mswsock is not linked); the token comes from
-  # RtlGenRandom (advapi32).
+  # Asio needs Windows 7's socket functions, AcceptEx among them from
+  # mswsock (Winsock's own provider DLL); the token comes from RtlGenRandom
+  # (advapi32).
   target_compile_definitions(kxcam PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601)
-  target_link_libraries(kxcam PRIVATE ws2_32 advapi32)
+  target_link_libraries(kxcam PRIVATE ws2_32 mswsock advapi32)
 endif()
