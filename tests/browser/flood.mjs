@@ -87,16 +87,21 @@ export function timedRequest(viewer, path, { token = true, limitMs = 60000 } = {
   return new Promise((resolve) => {
     const headers = { Host: viewer.host, Connection: 'close' };
     if (token) headers['X-Kxcam-Token'] = viewer.token;
+    // A timer of its own: a socket's timeout starts only once it connects,
+    // and a frozen server may not even take the connection.
+    const timer = setTimeout(() => {
+      req.destroy();
+      resolve({ ms: Infinity, error: 'no answer in ' + limitMs + ' ms' });
+    }, limitMs);
+    const done = (answer) => { clearTimeout(timer); resolve(answer); };
     const req = http.request({ host: '127.0.0.1', port: viewer.port, path, headers, setHost: false, agent: false },
       (res) => {
         const chunks = [];
         res.on('data', (d) => chunks.push(d));
-        res.on('end', () => resolve({ ms: performance.now() - start, status: res.statusCode,
-          body: Buffer.concat(chunks) }));
-        res.on('error', (e) => resolve({ ms: Infinity, error: String(e) }));
+        res.on('end', () => done({ ms: performance.now() - start, status: res.statusCode, body: Buffer.concat(chunks) }));
+        res.on('error', (e) => done({ ms: Infinity, error: String(e) }));
       });
-    req.setTimeout(limitMs, () => { req.destroy(); resolve({ ms: Infinity, error: 'no answer in ' + limitMs + ' ms' }); });
-    req.on('error', (e) => resolve({ ms: Infinity, error: String(e) }));
+    req.on('error', (e) => done({ ms: Infinity, error: String(e) }));
     req.end();
   });
 }

@@ -14,7 +14,7 @@ let viewer;
 after(async () => { await viewer?.stop(); });
 
 async function delivered() {
-  const res = await timedRequest(viewer, '/api/status', { limitMs: 20000 });
+  const res = await timedRequest(viewer, '/api/status', { limitMs: 4 * promptMs });
   return res.status === 200 ? JSON.parse(res.body).delivered : -1;
 }
 
@@ -29,19 +29,16 @@ test('the page, its state and a frame answer within seconds under the flood that
     // answer to fill its socket: the old server had no thread left by then.
     await sleep(3000);
     const before = await delivered();
-    const answers = [];
     for (let round = 0; round < 3; round++) {
       for (const path of ['/', '/api/state', '/api/frame?after=0']) {
-        answers.push({ path, ...(await timedRequest(viewer, path, { limitMs: 20000 })) });
+        const a = await timedRequest(viewer, path, { limitMs: 4 * promptMs });
+        assert.equal(a.status, 200, `${path}: ${a.error || 'HTTP ' + a.status}`);
+        assert.ok(a.ms < promptMs, `${path} took ${Math.round(a.ms)} ms under the flood`);
+        if (path.startsWith('/api/frame')) assert.equal(a.body.length, 640 * 480);
       }
       await sleep(300);
     }
     const afterwards = await delivered();
-    for (const a of answers) {
-      assert.equal(a.status, 200, `${a.path}: ${a.error || 'HTTP ' + a.status}`);
-      assert.ok(a.ms < promptMs, `${a.path} took ${Math.round(a.ms)} ms under the flood`);
-    }
-    for (const a of answers.filter((x) => x.path.startsWith('/api/frame'))) assert.equal(a.body.length, 640 * 480);
     assert.ok(afterwards > before, `the camera kept delivering (${before} then ${afterwards} frames)`);
     assert.ok(flood.opened.slowHeaders >= 40 && flood.opened.neverRead >= 32, 'the whole flood connected');
   } finally {
