@@ -140,8 +140,7 @@ void ViewServer::Bind() {
             refusal = Refuse(403, "Host does not name the address served");
             return false;
         }
-        if (req.method() != http::verb::get && req.method() != http::verb::head &&
-            !OriginAllowed(impl.hosts, Header(req, "Origin"))) {
+        if (req.method() != http::verb::get && !OriginAllowed(impl.hosts, Header(req, "Origin"))) {
             refusal = Refuse(403, "Origin is not this viewer's");
             return false;
         }

@@ -137,7 +137,8 @@ private:
         for (const auto& [name, value] : reply.headers) response_->set(name, value);
         if (!reply.contentType.empty()) response_->set(http::field::content_type, reply.contentType);
         response_->body() = beast::span<const char>(reply.data, reply.size);
-        response_->content_length(reply.size);
+        // Content-Length, except where HTTP forbids one (204).
+        response_->prepare_payload();
         const bool keep = keepAlive_ && !reply.close;
         response_->keep_alive(keep);
         body_ = std::move(reply.owner);
@@ -189,7 +190,8 @@ bool HttpResponder::Waiting() const {
 }
 
 HttpTransport::HttpTransport(net::io_context& io, const ViewLimits& limits, Screen screen, Handle handle)
-    : io_(io), limits_(limits), screen_(std::move(screen)), handle_(std::move(handle)), acceptor_(io) {}
+    : io_(io), limits_(limits), screen_(std::move(screen)), handle_(std::move(handle)), acceptor_(io),
+      acceptPause_(io) {}
 
 HttpTransport::~HttpTransport() = default;
 
@@ -218,8 +220,16 @@ void HttpTransport::Start() { Accept(); }
 void HttpTransport::Accept() {
     acceptor_.async_accept([this](error_code ec, tcp::socket socket) {
         if (!acceptor_.is_open()) return;
-        if (!ec) Admit(std::move(socket));
-        Accept();
+        if (!ec) {
+            Admit(std::move(socket));
+            return Accept();
+        }
+        // Out of descriptors or memory: accepting again at once would only
+        // spin, so the next try waits a moment.
+        acceptPause_.expires_after(std::chrono::milliseconds(100));
+        acceptPause_.async_wait([this](error_code e) {
+            if (!e && acceptor_.is_open()) Accept();
+        });
     });
 }
 
@@ -259,6 +269,7 @@ void HttpTransport::Evict(const std::string& address) {
 void HttpTransport::Close() {
     error_code ignored;
     acceptor_.close(ignored);
+    acceptPause_.cancel();
     while (!open_.empty()) {
         std::shared_ptr<HttpConnection> c = open_.front();
         c->Close();

@@ -4,6 +4,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
@@ -90,6 +91,7 @@ private:
     Screen screen_;
     Handle handle_;
     boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer acceptPause_;  // after a failed accept
     // Every open connection, io thread only; a connection leaves it when it closes.
     std::list<std::shared_ptr<HttpConnection>> open_;
 };
