@@ -10,17 +10,17 @@ namespace kxcam {
 // The server answers every connection from one thread that never waits for
 // a client, so a slow or silent client costs a connection slot and nothing
 // else. These bounds keep the slots and the memory they hold finite; when
-// they are reached an older connection makes room: one that has been
-// without its whole request for longer than readingGrace (idle, or
-// trickling it in) first, else the one longest in its step (an unread
-// answer, a long wait for a frame). So a client that asks and reads at once
-// gets in and is answered.
+// they are reached an older connection makes room: one longer than
+// stepGrace in its step (idle, trickling a request in, an answer not read,
+// a long wait for a frame) first, the longest first; then one waiting for a
+// frame; then one still reading a request. So a client that asks and reads
+// at once gets in and is answered.
 struct ViewLimits {
     size_t connections;                     // open at once, from everyone
     size_t connectionsPerAddress;           // open at once, from one client address
     std::chrono::milliseconds requestTime;  // from ready for a request to its last byte (idle time included)
     std::chrono::milliseconds answerTime;   // to write one whole answer
-    std::chrono::milliseconds readingGrace;  // time to send a request's head that no client sending it at once needs
+    std::chrono::milliseconds stepGrace;    // longer in one step than a client that asks and reads at once needs
     std::chrono::milliseconds frameWait;    // a frame request's wait for a newer frame before it answers 204
     size_t headBytes;                       // request line and headers
     size_t bodyBytes;                       // no request the page makes has a body near this
@@ -30,7 +30,8 @@ struct ViewLimits {
 // A browser opens up to six connections to a host and a page holds one in
 // a frame wait; a few tabs and a second machine fit many times over. An
 // answer is at most one frame: 10 s writes a large one over a slow link. A
-// request's head comes in one round trip, well within half a second.
+// request comes in one round trip, and a frame goes out on the loopback or
+// a local network, well within half a second.
 constexpr ViewLimits kViewLimits{
     128,
     32,

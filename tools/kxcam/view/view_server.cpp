@@ -208,6 +208,7 @@ void ViewServer::Bind() {
         if (text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos ||
             (!text.empty() && std::from_chars(text.data(), text.data() + text.size(), after).ec != std::errc()))
             return responder->Send(Refuse(400, "after must be a frame number"));
+        responder->Park();
         impl.feed->Wait(
             after,
             [responder](const FeedFrame *frame) {

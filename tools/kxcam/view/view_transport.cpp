@@ -57,6 +57,11 @@ public:
     Clock::time_point stepStart() const { return stepStart_; }
     // Still without a whole request: idle, or a request that trickles in.
     bool reading() const { return reading_; }
+    // Waiting for something else than the client or the camera (a frame).
+    bool parked() const { return handling_ && parked_; }
+    void Park(uint64_t request) {
+        if (handling(request)) parked_ = true;
+    }
     bool handling(uint64_t request) const { return !closed_ && handling_ && request == requests_; }
 
     void ReadHead() {
@@ -120,6 +125,7 @@ private:
 
     void Handle() {
         reading_ = false;
+        parked_ = false;
         handling_ = true;
         stepStart_ = Clock::now();
         stream_.expires_never();
@@ -170,6 +176,7 @@ private:
     Clock::time_point stepStart_ = Clock::now();
     uint64_t requests_ = 0;
     bool reading_ = false;
+    bool parked_ = false;
     bool handling_ = false;
     bool keepAlive_ = false;
     bool closed_ = false;
@@ -182,6 +189,10 @@ void HttpResponder::Send(HttpReply reply) {
     net::post(io_, [connection = connection_, request = request_, reply = std::move(reply)]() mutable {
         if (auto c = connection.lock()) c->Answer(request, std::move(reply));
     });
+}
+
+void HttpResponder::Park() {
+    if (auto c = connection_.lock()) c->Park(request_);
 }
 
 bool HttpResponder::Waiting() const {
@@ -249,15 +260,20 @@ void HttpTransport::Admit(tcp::socket socket) {
 }
 
 void HttpTransport::Evict(const std::string& address) {
-    // A connection that has been reading its request for longer than any
-    // client that sends it at once would take goes first (idle, or a
-    // request trickling in); else the one longest in its step (an unread
-    // answer, a long wait for a frame). A connection just opened is never
-    // chosen while an older one is there.
+    // Which goes, in this order: a connection longer in its step than a
+    // client that asks and reads at once ever is (idle, trickling a request
+    // in, an answer not read, a long frame wait), the one longest at it
+    // first; else one waiting for a frame; else one still reading a
+    // request; else the oldest. So a burst of new connections closes a
+    // request being answered only when nothing else holds a slot.
     const Clock::time_point now = Clock::now();
-    auto stale = [&](const HttpConnection& c) { return c.reading() && now - c.stepStart() > limits_.readingGrace; };
+    auto rank = [&](const HttpConnection& c) {
+        if (now - c.stepStart() > limits_.stepGrace) return 0;
+        if (c.parked()) return 1;
+        return c.reading() ? 2 : 3;
+    };
     auto before = [&](const HttpConnection& a, const HttpConnection& b) {
-        if (stale(a) != stale(b)) return stale(a);
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
         return a.stepStart() < b.stepStart();
     };
     std::shared_ptr<HttpConnection> victim;

@@ -46,6 +46,11 @@ class HttpResponder {
 public:
     HttpResponder(boost::asio::io_context& io, std::weak_ptr<HttpConnection> connection, uint64_t request);
     void Send(HttpReply reply);
+    // The answer waits for something other than the client or the camera
+    // (a new frame): under pressure on the connection bounds such a
+    // connection makes room before one whose answer is being made or sent
+    // (io thread only).
+    void Park();
     // Whether the connection still waits for this answer (io thread only).
     bool Waiting() const;
 
