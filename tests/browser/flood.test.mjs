@@ -1,6 +1,7 @@
 // flood.test.mjs - kxcam view answers a normal request at once while clients hold its connections
 // the ways that once froze it (slow headers, long polls, answers never read, idle connections).
 import { test, after } from 'node:test';
+import net from 'node:net';
 import assert from 'node:assert/strict';
 import { startViewer, until } from './harness.mjs';
 import { startFlood, timedRequest } from './flood.mjs';
@@ -43,5 +44,37 @@ test('the page, its state and a frame answer within seconds under the flood that
     assert.ok(flood.opened.slowHeaders >= 40 && flood.opened.neverRead >= 32, 'the whole flood connected');
   } finally {
     flood.stop();
+  }
+});
+
+// What a client sends until the viewer closes the connection, or null when
+// it stays open past limitMs.
+function exchange(port, text, limitMs) {
+  return new Promise((resolve) => {
+    const socket = net.connect({ host: '127.0.0.1', port });
+    let answer = '';
+    const timer = setTimeout(() => { socket.destroy(); resolve(null); }, limitMs);
+    socket.on('data', (d) => { answer += d; });
+    socket.on('error', () => {});
+    socket.on('close', () => { clearTimeout(timer); resolve(answer); });
+    socket.write(text);
+  });
+}
+
+test('a request refused by its head is answered and closed without its body being waited for', async () => {
+  const cases = [
+    { name: 'POST without token, body announced and never sent', status: 403,
+      text: `POST /api/stop HTTP/1.1\r\nHost: ${viewer.host}\r\nOrigin: ${viewer.origin}\r\n` +
+        'Content-Type: application/json\r\nContent-Length: 4000\r\n\r\n' },
+    { name: 'body above the bound, announced and never sent', status: 413,
+      text: `POST /api/set HTTP/1.1\r\nHost: ${viewer.host}\r\nOrigin: ${viewer.origin}\r\n` +
+        `X-Kxcam-Token: ${viewer.token}\r\nContent-Length: 100000\r\n\r\n` },
+    { name: 'headers above the bound', status: 431,
+      text: `GET / HTTP/1.1\r\nHost: ${viewer.host}\r\nX-Big: ${'x'.repeat(9000)}\r\n\r\n` },
+  ];
+  for (const c of cases) {
+    const answer = await exchange(viewer.port, c.text, promptMs);
+    assert.notEqual(answer, null, `${c.name}: the connection stayed open`);
+    assert.match(answer, new RegExp(`^HTTP/1\\.1 ${c.status} `), `${c.name}: ${answer.slice(0, 40)}`);
   }
 });

@@ -150,6 +150,7 @@ private:
         body_ = std::move(reply.owner);
         stream_.expires_after(transport_.limits_.answerTime);
         auto done = [self = shared_from_this(), keep](error_code ec, size_t) {
+            self->headOnly_.reset();
             self->response_.reset();
             self->body_.reset();
             if (self->closed_) return;
