@@ -12,7 +12,8 @@ require_arguments(check_runtime_imports OBJDUMP BIN_DIR)
 # api-ms-win-core-synch-l1-2-0.dll is the API set of WaitOnAddress (Windows 8
 # and later), which the camera layer's waits sleep on.
 set(_allowed kernel32.dll msvcrt.dll ntdll.dll advapi32.dll user32.dll gdi32.dll shell32.dll ole32.dll
-             oleaut32.dll ws2_32.dll api-ms-win-core-synch-l1-2-0.dll qmusbbase.dll kxcamdr.dll kxcamera.dll)
+             oleaut32.dll ws2_32.dll mswsock.dll api-ms-win-core-synch-l1-2-0.dll qmusbbase.dll kxcamdr.dll
+             kxcamera.dll)
 
 file(GLOB _binaries ${BIN_DIR}/*.dll ${BIN_DIR}/*.exe)
 if(NOT _binaries)
