@@ -325,9 +325,10 @@ KXC_EXPORT kxc_status KXC_API kxc_close(kxc_camera *camera);
  */
 KXC_EXPORT DeviceHandle KXC_API kxc_camera_handle(const kxc_camera *camera);
 /**
- * @brief The serial number the camera was opened by, or found when opened by position.
+ * @brief The serial number the camera was opened by with kxc_open_serial().
  * @param camera The camera.
- * @return The serial number; "" when unknown. Never null; valid while the camera is open.
+ * @return The serial number; "" for a camera opened by position (kxc_list_cameras() tells
+ *         each camera's serial). Never null; valid while the camera is open.
  */
 KXC_EXPORT const char *KXC_API kxc_camera_serial(const kxc_camera *camera);
 
