@@ -35,6 +35,10 @@ extern "C" {
 KXC_EXPORT kxc_status KXC_API kxc_open(int32_t position, kxc_camera **camera) {
     return Guard([&]() -> kxc_status {
         if (camera == nullptr) return Fail(KXC_INVALID_ARGUMENT, "camera is null");
+        // Positions are those of a fresh count: the driver keeps its last
+        // enumeration, which misses cameras plugged in since.
+        int32_t total = 0;
+        KXGetDeviceTotal(&total);
         DeviceHandle handle = nullptr;
         StatusCode rc = BeginKXDevice(position, &handle);
         if (rc != STATUS_OK) return FailCall(rc, "BeginKXDevice(" + std::to_string(position) + ")");
@@ -45,6 +49,8 @@ KXC_EXPORT kxc_status KXC_API kxc_open(int32_t position, kxc_camera **camera) {
 KXC_EXPORT kxc_status KXC_API kxc_open_serial(const char *serial, kxc_camera **camera) {
     return Guard([&]() -> kxc_status {
         if (camera == nullptr || serial == nullptr) return Fail(KXC_INVALID_ARGUMENT, "serial or camera is null");
+        int32_t total = 0;
+        KXGetDeviceTotal(&total);
         DeviceHandle handle = nullptr;
         StatusCode rc = BeginKXDeviceEx(serial, &handle);
         if (rc != STATUS_OK) return FailCall(rc, std::string("BeginKXDeviceEx(\"") + serial + "\")");

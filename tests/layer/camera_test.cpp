@@ -44,4 +44,21 @@ TEST_F(LayerCamera, AnOpenCameraCannotBeOpenedTwiceAndTheRefusalIsNamed) {
     EXPECT_EQ(KXC_OK, kxc_close(nullptr));
 }
 
+// The driver keeps its last enumeration; opening counts afresh, so a camera
+// plugged in after that count opens by its position and by its serial.
+TEST_F(LayerCamera, OpensACameraPluggedInAfterTheLastCount) {
+    qmsim_plug("mono", "<TYPE>74</TYPE><SN>M1</SN><INDEX>0</INDEX>");
+    int32_t count = 0;
+    ASSERT_EQ(STATUS_OK, KXGetDeviceTotal(&count));
+    ASSERT_EQ(count, 1);
+    qmsim_plug("color", "<TYPE>74</TYPE><SN>C2</SN><INDEX>1</INDEX>");
+    kxc_camera *second = nullptr;
+    ASSERT_EQ(KXC_OK, kxc_open(2, &second));
+    EXPECT_EQ(KXC_OK, kxc_close(second));
+    qmsim_plug("mono", "<TYPE>74</TYPE><SN>M3</SN><INDEX>2</INDEX>");
+    kxc_camera *third = nullptr;
+    ASSERT_EQ(KXC_OK, kxc_open_serial("M3", &third));
+    EXPECT_EQ(KXC_OK, kxc_close(third));
+}
+
 }  // namespace
