@@ -66,6 +66,13 @@ void Acquisition::Stop() {
     if (stream_ == nullptr) return;
     kxc_stream *stream = stream_;
     stream_ = nullptr;
+    // Stopped first, so the counts are final.
+    const kxc_status stopped = kxc_stream_stop(stream);
+    if (kxc_stream_stats_get(stream, &streamStats_) != KXC_OK) streamStats_ = kxc_stream_stats{};
+    if (stopped != KXC_OK) {
+        kxc_stream_close(stream);
+        Check(stopped, "KXStopSnap");
+    }
     // Stops and closes; no callback runs after it returns.
     Check(kxc_stream_close(stream), "KXStopSnap/KXCloseSnap");
 }
@@ -79,6 +86,7 @@ void Acquisition::HandleFrame(const kxc_frame& frame) {
     if (frame.status != KXC_OK) {
         lastFailure_.store(frame.status, std::memory_order_relaxed);
         failed_.fetch_add(1, std::memory_order_relaxed);
+        if (sink_ != nullptr) sink_->OnFailedFrame(frame);
     } else {
         const auto *data = static_cast<const uint8_t *>(frame.data);
         const size_t bytes = static_cast<size_t>(frame.bytes);

@@ -36,6 +36,9 @@ class FrameSink {
 public:
     virtual ~FrameSink() = default;
     virtual void OnGoodFrame(const kxc_frame& frame) = 0;
+    // A frame the driver delivered with a failed status (no data), under
+    // the same rules.
+    virtual void OnFailedFrame(const kxc_frame& /*frame*/) {}
 };
 
 // Streams from one camera through the camera layer's stream (callback form,
@@ -72,6 +75,9 @@ public:
     const std::vector<std::vector<uint8_t>>& kept() const { return kept_; }
     size_t keptCount() const { return keptCount_.load(std::memory_order_acquire); }
     StatusCode lastFailure() const { return lastFailure_.load(std::memory_order_acquire); }
+    // The layer's counts of the stream (delivered, failed, dropped, skipped),
+    // as they stood when Stop closed it; zero before.
+    const kxc_stream_stats& streamStats() const { return streamStats_; }
     // Frames the camera numbered but that never arrived, good or failed,
     // between the first and the last good frame; -1 when not knowable
     // (TrackSequence not asked for, or no good frame yet).
@@ -89,6 +95,7 @@ private:
     std::vector<std::vector<uint8_t>> kept_;
     FrameSink *sink_ = nullptr;
     bool trackSequence_ = false;
+    kxc_stream_stats streamStats_{};
 
     // Written by the delivery thread, read by the application thread.
     std::atomic<uint64_t> frames_{0};

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "image_writer.h"
+#include "interrupt.h"
 #include "status.h"
 
 namespace kxcam {
@@ -20,10 +21,15 @@ FileFormat DefaultFileFormat() { return PngSupported() ? FileFormat::Png : FileF
 namespace {
 
 // Writes through a temporary name and renames it into place, so a failed or
-// interrupted write never leaves a truncated file under the final name.
+// interrupted write never leaves a truncated file under the final name; the
+// temporary file is announced to the second Ctrl-C, which waits for it to go.
 template <typename Write>
 void WriteInPlace(const std::string& path, Write write) {
     const std::string temporary = path + ".partial";
+    if (!BeginPartialFile(temporary.c_str())) throw ToolError("not written: kxcam is quitting");
+    struct End {
+        ~End() { EndPartialFile(); }
+    } end;
     try {
         write(temporary);
     } catch (...) {

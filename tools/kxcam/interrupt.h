@@ -22,6 +22,19 @@ public:
 // Whether Ctrl-C was pressed inside the current scope. Any thread.
 bool Interrupted();
 
+// A file being written under a temporary name (capture's ".partial"), so
+// that a second Ctrl-C leaves none behind: it waits (a moment at most) until
+// the writer is out of the file, removes the file if it is still there, and
+// only then ends the process. One writer thread at a time.
+// BeginPartialFile returns false when the process is ending: write nothing.
+// EndPartialFile comes once the temporary name is gone (renamed or removed).
+bool BeginPartialFile(const char *path);
+void EndPartialFile();
+
+// Called first on a thread kxcam starts, so the signals of Ctrl-C go to
+// another thread and never find this one in the middle of a file.
+void KeepInterruptsOffThisThread();
+
 }  // namespace kxcam
 
 #endif

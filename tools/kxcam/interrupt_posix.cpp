@@ -2,9 +2,12 @@
 #include <atomic>
 #include <csignal>
 
+#include <pthread.h>
+
 #include <unistd.h>
 
 #include "interrupt.h"
+#include "interrupt_partial.h"
 
 namespace kxcam {
 namespace {
@@ -15,7 +18,10 @@ struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
 
 void OnSignal(int) {
-    if (g_interrupted.exchange(true)) _exit(130);
+    if (g_interrupted.exchange(true)) {
+        LeaveNoPartialFile();
+        _exit(130);
+    }
     static const char kMessage[] = "\nkxcam: stopping (Ctrl-C again to quit at once)\n";
     ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     (void)ignored;
@@ -36,6 +42,14 @@ InterruptScope::InterruptScope() {
 InterruptScope::~InterruptScope() {
     sigaction(SIGINT, &g_previousInt, nullptr);
     sigaction(SIGTERM, &g_previousTerm, nullptr);
+}
+
+void KeepInterruptsOffThisThread() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 bool Interrupted() { return g_interrupted.load(std::memory_order_relaxed); }

@@ -34,7 +34,10 @@ struct Options {
 
 // How a capture ended, besides what the writer counts.
 struct Outcome {
+    uint64_t delivered = 0;     // frames the camera delivered, good and failed
     uint64_t failedFrames = 0;
+    uint64_t dropped = 0;       // by the layer, for want of a free frame (the writer counts its own)
+    uint64_t skipped = 0;       // by the layer (the writer counts those after the count was reached)
     std::string failure;  // "" when the frames kept coming until done or interrupted
 };
 
@@ -52,10 +55,18 @@ std::string SavedText(const FrameWriter& writer, const Options& o) {
 // KXSnapShot into as many free pool buffers as the remaining count needs,
 // again and again. Each call waits for all its frames; Ctrl-C is seen between
 // calls.
-Outcome CaptureBySnapshot(const Camera& camera, FrameWriter& writer, const Options& o, const TriggerModeRow& trigger) {
+Outcome CaptureBySnapshot(const Camera& camera, FrameWriter& writer, const FrameGeometry& g, const Options& o,
+                          const TriggerModeRow& trigger) {
     Outcome outcome;
     TriggerPulser pulser(camera, trigger.mode, std::chrono::milliseconds(20));
     std::vector<uint8_t *> buffers;
+    // A snapshot's frames are numbered in the capture, a failed call as one.
+    uint64_t number = 0;
+    FrameFacts facts;
+    facts.bytes = g.bytes;
+    facts.width = g.width;
+    facts.height = g.height;
+    facts.pfnc = g.format != nullptr ? g.format->cameraCode : 0;
     while (!Interrupted() && !writer.failed() && writer.accepted() < writer.limit()) {
         const uint64_t wanted = writer.limit() - writer.accepted();
         buffers.clear();
@@ -80,14 +91,25 @@ Outcome CaptureBySnapshot(const Camera& camera, FrameWriter& writer, const Optio
             std::vector<void *> pointers(buffers.begin(), buffers.end());
             rc = KXSnapShot(camera.handle(), pointers.data(), static_cast<int32_t>(pointers.size()));
         }
+        facts.timestampNs = MonotonicNs();
         if (rc != STATUS_OK) {
             // Which buffers a failed snapshot filled is not reported: none is kept.
             for (uint8_t *buffer : buffers) writer.ReturnUnused(buffer);
             ++outcome.failedFrames;
+            ++outcome.delivered;
+            FrameFacts failed = facts;
+            failed.number = number++;
+            failed.status = rc;
+            failed.bytes = 0;
+            writer.RecordFailed(failed);
             outcome.failure = DriverError("KXSnapShot", rc).what();
             break;
         }
-        for (uint8_t *buffer : buffers) writer.Queue(buffer);
+        for (uint8_t *buffer : buffers) {
+            facts.number = number++;
+            ++outcome.delivered;
+            writer.Queue(buffer, facts);
+        }
     }
     return outcome;
 }
@@ -117,12 +139,19 @@ Outcome CaptureByStream(const Camera& camera, FrameWriter& writer, const FrameGe
         }
     }
     acquisition.Stop();
+    const kxc_stream_stats& stats = acquisition.streamStats();
+    outcome.delivered = stats.delivered;
+    outcome.dropped = stats.dropped;
+    outcome.skipped = stats.skipped;
     outcome.failedFrames = acquisition.failed();
     if (outcome.failedFrames != 0 && outcome.failure.empty())
         outcome.failure = std::to_string(outcome.failedFrames) + " frames failed, the last with " +
                           StatusName(acquisition.lastFailure());
     return outcome;
 }
+
+// The record of what each frame was, beside the files.
+std::string RecordPath(const Options& o) { return o.output + "/" + o.prefix + ".jsonl"; }
 
 void RunCapture(const Options& o) {
     FileFormat format = o.format.empty() ? DefaultFileFormat() : ParseFileFormat(o.format);
@@ -140,13 +169,13 @@ void RunCapture(const Options& o) {
         throw ToolError("this kxcam was built without PNG support: use --format pgm or raw");
     MakeDirectories(o.output);
 
-    FrameWriter::Options files{format, o.colour, o.output, o.prefix, !o.json};
+    FrameWriter::Options files{format, o.colour, o.output, o.prefix, !o.json, RecordPath(o), o.json};
     FrameWriter writer(g, files, PoolFrames(g.bytes), static_cast<uint64_t>(o.frames));
     const auto start = std::chrono::steady_clock::now();
     Outcome outcome;
     {
         InterruptScope interrupt;
-        outcome = o.mode == "snapshot" ? CaptureBySnapshot(camera, writer, o, trigger)
+        outcome = o.mode == "snapshot" ? CaptureBySnapshot(camera, writer, g, o, trigger)
                                        : CaptureByStream(camera, writer, g, o, trigger);
         camera.Close();
         writer.Finish();
@@ -154,21 +183,33 @@ void RunCapture(const Options& o) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const bool interrupted = Interrupted();
 
+    // Every delivered frame is one of saved, failed, dropped or skipped
+    // (or not saved after a failed save).
+    const uint64_t dropped = outcome.dropped + writer.dropped();
+    const uint64_t skipped = outcome.skipped + writer.skipped();
+    nlohmann::ordered_json summary{{"requested", o.frames},
+                                   {"delivered", outcome.delivered},
+                                   {"saved", writer.saved()},
+                                   {"failed", outcome.failedFrames},
+                                   {"dropped", dropped},
+                                   {"skipped", skipped},
+                                   {"seconds", seconds},
+                                   {"interrupted", interrupted}};
+    writer.WriteSummary(summary);
     if (o.json) {
-        nlohmann::ordered_json summary{{"requested", o.frames},
-                                       {"saved", writer.saved()},
-                                       {"failed", outcome.failedFrames},
-                                       {"dropped", writer.dropped()},
-                                       {"seconds", seconds},
-                                       {"interrupted", interrupted},
-                                       {"directory", o.output},
-                                       {"files", writer.files()},
-                                       {"error", writer.error().empty() ? outcome.failure : writer.error()}};
-        std::printf("%s\n", summary.dump(2).c_str());
+        nlohmann::ordered_json out = summary;
+        out["directory"] = o.output;
+        out["record"] = RecordPath(o);
+        out["files"] = writer.files();
+        out["frames"] = writer.records();
+        out["error"] = writer.error().empty() ? outcome.failure : writer.error();
+        std::printf("%s\n", out.dump(2).c_str());
     } else {
-        std::printf("%s (%llu failed, %llu dropped while the writer was busy) in %.2f s%s\n",
+        std::printf("%s (%llu failed, %llu dropped, %llu skipped of %llu delivered) in %.2f s%s; record: %s\n",
                     SavedText(writer, o).c_str(), static_cast<unsigned long long>(outcome.failedFrames),
-                    static_cast<unsigned long long>(writer.dropped()), seconds, interrupted ? " (interrupted)" : "");
+                    static_cast<unsigned long long>(dropped), static_cast<unsigned long long>(skipped),
+                    static_cast<unsigned long long>(outcome.delivered), seconds, interrupted ? " (interrupted)" : "",
+                    RecordPath(o).c_str());
     }
     std::fflush(stdout);
     if (!writer.error().empty()) throw ToolError(writer.error() + "; " + SavedText(writer, o));
