@@ -4,7 +4,8 @@
 #   - Ctrl-C (SIGINT) during stream, capture (both modes), soak and demo: exit
 #     status 0, the summary printed, the simulated camera's trace shows the
 #     stop and the close, the files captured so far kept and whole;
-#   - a second Ctrl-C ends a run at once with status 130;
+#   - a second Ctrl-C ends a run at once with status 130, leaving no
+#     half-written (.partial) file;
 #   - capture's peak memory does not grow with the frame count.
 #   kxcam_interrupt_test.sh KXCAM WORK_DIR
 set -uo pipefail
@@ -109,6 +110,27 @@ else
     fail "the slow camera never started"
     kill -9 $pid 2>/dev/null
 fi
+
+# A second Ctrl-C while a file is being written leaves no .partial file:
+# full-size PNG frames keep the writer inside a file most of the time.
+for attempt in 1 2 3; do
+    dir=quit$attempt
+    "$kxcam" capture --mode stream -n 100000 -o "$dir" >"$dir.out" 2>"$dir.err" &
+    pid=$!
+    for _ in $(seq 1 200); do
+        [ -n "$(find "$dir" -name '*.partial' 2>/dev/null)" ] && break
+        sleep 0.01
+    done
+    kill -INT $pid
+    # The second signal after the first is seen: two pending ones are one.
+    for _ in $(seq 1 200); do grep -q "Ctrl-C again" "$dir.err" && break; sleep 0.005; done
+    kill -INT $pid
+    wait $pid
+    rc=$?
+    [ $rc -eq 130 ] || fail "$dir: exit status $rc after two Ctrl-C, expected 130"
+    left=$(find "$dir" -name '*.partial')
+    [ -z "$left" ] || fail "$dir: a second Ctrl-C left $left"
+done
 
 # Peak memory of a capture does not grow with its frame count: 40 full-size
 # frames (5 MB each) held at once would add some 180 MB over 4.
