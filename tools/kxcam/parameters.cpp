@@ -177,6 +177,23 @@ void SetParameter(const Camera& camera, const Parameter& p, const std::string& v
     }
 }
 
+std::vector<Setting> ParseSettings(const std::vector<std::string>& words) {
+    std::vector<Setting> settings;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const size_t eq = word.find('=');
+        if (eq != std::string::npos && eq > 0) {
+            settings.push_back({word.substr(0, eq), word.substr(eq + 1), word});
+        } else if (i + 1 < words.size()) {
+            settings.push_back({word, words[i + 1], word + " " + words[i + 1]});
+            ++i;
+        } else {
+            throw ToolError("\"" + word + "\" needs a value: NAME VALUE or NAME=VALUE");
+        }
+    }
+    return settings;
+}
+
 void ApplySettings(const Camera& camera, const std::vector<std::string>& settings) {
     for (const std::string& setting : settings) {
         size_t eq = setting.find('=');

@@ -46,6 +46,16 @@ struct Parameter {
 const std::vector<Parameter>& Parameters();
 const Parameter& FindParameter(const std::string& name);  // throws ToolError
 
+// One setting as typed: "exposure 20" or "exposure=20".
+struct Setting {
+    std::string name;
+    std::string value;
+    std::string shown;  // as typed, for messages
+};
+// Settings from words: each "NAME=VALUE" is one, any other word is a NAME
+// whose VALUE is the next word. Throws ToolError for a NAME without VALUE.
+std::vector<Setting> ParseSettings(const std::vector<std::string>& words);
+
 // Applies "name=value" settings in order (capture --set, stream --set);
 // a refusal throws ToolError naming the setting, the limit it broke where the
 // camera's range tells it, and the driver's status (as SetParameter).

@@ -11,6 +11,7 @@
 #include "../image_writer.h"
 #include "../interrupt.h"
 #include "../parameters.h"
+#include "../settings_file.h"
 #include "../status.h"
 #include "../trigger.h"
 #include "commands.h"
@@ -21,6 +22,7 @@ namespace {
 struct Options {
     CameraSelection selection;
     std::vector<std::string> settings;
+    std::string settingsFile;
     int64_t frames = 1;
     std::string mode = "snapshot";
     std::string format;
@@ -157,6 +159,8 @@ void RunCapture(const Options& o) {
     FileFormat format = o.format.empty() ? DefaultFileFormat() : ParseFileFormat(o.format);
     Camera camera(o.selection);
     const TriggerModeRow& trigger = FindTriggerMode(o.trigger);
+    // The file first: --trigger (free unless given) decides how frames start.
+    ApplySettingsFile(camera, o.settingsFile);
     SelectTriggerMode(camera, trigger);
     ApplySettings(camera, o.settings);
     FrameGeometry g = camera.Geometry();
@@ -224,6 +228,7 @@ void AddCaptureCommand(CLI::App& app) {
     auto opt = std::make_shared<Options>();
     CLI::App *cmd = app.add_subcommand("capture", "capture frames and save them as PNG, PGM or raw files");
     AddCameraOptions(cmd, opt->selection);
+    AddSettingsFileOption(cmd, opt->settingsFile);
     cmd->add_option("--set", opt->settings, "set a parameter first, e.g. --set pixel-format=Mono12 (repeatable)");
     cmd->add_option("-n,--frames", opt->frames, "number of frames, each saved as it arrives")
         ->check(CLI::Range(int64_t{1}, int64_t{100000000}));

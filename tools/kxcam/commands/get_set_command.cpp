@@ -46,6 +46,7 @@ void AddGetSetCommands(CLI::App& app) {
         std::vector<std::string> names;
         bool json = false;
         bool list = false;
+        bool describe = false;
     };
     auto get = std::make_shared<GetOptions>();
     CLI::App *getCmd = app.add_subcommand("get", "read parameters (all of them when none is named)");
@@ -53,7 +54,13 @@ void AddGetSetCommands(CLI::App& app) {
     getCmd->add_option("names", get->names, "parameter names (see --list)");
     getCmd->add_flag("--json", get->json, "print JSON for scripts");
     getCmd->add_flag("--list", get->list, "list the parameters with the values set accepts");
+    getCmd->add_flag("--describe", get->describe, "describe the parameters named, as kxcam describe does");
     getCmd->callback([get] {
+        if (get->describe) {
+            if (get->names.empty()) throw ToolError("get --describe needs the names of the parameters");
+            DescribeParameters(get->selection, get->names, get->json);
+            return;
+        }
         if (get->list) {
             PrintParameterList(get->json);
             return;
@@ -110,15 +117,15 @@ void AddGetSetCommands(CLI::App& app) {
     };
     auto set = std::make_shared<SetOptions>();
     CLI::App *setCmd = app.add_subcommand(
-        "set", "set parameters, in the order given, on one open camera: kxcam set exposure 20 gain 4");
+        "set", "set parameters, in the order given, on one open camera: kxcam set exposure 20 gain=4");
     AddCameraOptions(setCmd, set->selection);
-    setCmd->add_option("name-value", set->pairs, "NAME VALUE [NAME VALUE ...] (see kxcam get --list)")->required();
+    setCmd->add_option("name-value", set->pairs, "NAME VALUE or NAME=VALUE, any number (see kxcam get --list)")->required();
     setCmd->add_flag("--json", set->json, "print the values read back as JSON");
     setCmd->callback([set] {
-        if (set->pairs.size() % 2 != 0) throw ToolError("set takes NAME VALUE pairs");
+        const std::vector<Setting> settings = ParseSettings(set->pairs);
         std::vector<const Parameter *> params;
-        for (size_t i = 0; i < set->pairs.size(); i += 2) {
-            const Parameter& p = FindParameter(set->pairs[i]);
+        for (const Setting& setting : settings) {
+            const Parameter& p = FindParameter(setting.name);
             if (!p.set) throw ToolError(p.name + " is read-only");
             params.push_back(&p);
         }
@@ -126,7 +133,7 @@ void AddGetSetCommands(CLI::App& app) {
         json readBack = json::array();
         for (size_t i = 0; i < params.size(); ++i) {
             const Parameter& p = *params[i];
-            SetParameter(camera, p, set->pairs[2 * i + 1], p.name + " " + set->pairs[2 * i + 1]);
+            SetParameter(camera, p, settings[i].value, settings[i].shown);
             std::string now = "(set)";
             json value = nullptr;
             if (p.get) {

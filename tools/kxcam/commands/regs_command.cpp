@@ -48,17 +48,33 @@ void RegRead(const Options& o) {
     Camera camera(o.selection);
     uint32_t address = ParseU32(o.address);
     std::vector<uint8_t> data;
+    size_t asked = 0;  // bytes asked for; 0 for the whole block
     if (o.length.empty()) {
         data = camera.ReadBlock(address);
     } else {
-        data.resize(ParseLength(o.length, "length"));
+        asked = ParseLength(o.length, "length");
+        data.resize(asked);
         uint32_t returned = 0;
         Check(KXGetFunction(camera.handle(), address, data.data(), static_cast<uint32_t>(data.size()), &returned),
               "KXGetFunction(" + Hex32(address) + ")");
         if (returned != 0 && returned < data.size()) data.resize(returned);
     }
-    if (o.json) PrintJson("bytes", address, data);
-    else std::printf("register %s, %zu bytes\n%s", Hex32(address).c_str(), data.size(), HexDump(data).c_str());
+    // A register shorter than the length asked for answers what it has:
+    // said, so the bytes shown are not taken for the whole request.
+    const bool shorter = asked != 0 && data.size() < asked;
+    if (o.json) {
+        nlohmann::ordered_json out{{"address", Hex32(address)}, {"bytes", data}};
+        if (asked != 0) {
+            out["requested"] = asked;
+            out["short"] = shorter;
+        }
+        std::printf("%s\n", out.dump(2).c_str());
+    } else if (shorter) {
+        std::printf("register %s, %zu bytes (the camera answered %zu of the %zu bytes asked for)\n%s",
+                    Hex32(address).c_str(), data.size(), data.size(), asked, HexDump(data).c_str());
+    } else {
+        std::printf("register %s, %zu bytes\n%s", Hex32(address).c_str(), data.size(), HexDump(data).c_str());
+    }
 }
 
 void RegWrite(const Options& o) {

@@ -9,6 +9,7 @@
 #include "../process_stats.h"
 #include "../sim_control.h"
 #include "../status.h"
+#include "../settings_file.h"
 #include "commands.h"
 
 namespace kxcam {
@@ -19,6 +20,7 @@ struct Options {
     double seconds = 10;
     int unplugEvery = 10;
     bool json = false;
+    std::string settingsFile;
 };
 
 struct Totals {
@@ -39,6 +41,10 @@ struct Totals {
 // opens and streams again.
 void Cycle(const Options& o, Totals& totals, bool unplug) {
     Camera camera(o.selection);
+    // Each cycle's camera takes the file again (a replugged camera starts
+    // afresh); its refusals are named once, in the first.
+    if (totals.cycles == 0) ApplySettingsFile(camera, o.settingsFile);
+    else if (!o.settingsFile.empty()) LoadSettingsFile(camera, o.settingsFile);
     FrameGeometry g = camera.Geometry();
     Acquisition acquisition(camera, g.bytes, 4);
     acquisition.Start();
@@ -87,6 +93,7 @@ void AddSoakCommand(CLI::App& app) {
                     "unplug and replug every N-th cycle on the simulated camera (0: never; default 10)")
         ->check(CLI::Range(0, 1000000));
     cmd->add_flag("--json", opt->json, "print the report as JSON");
+    AddSettingsFileOption(cmd, opt->settingsFile);
     cmd->callback([opt] {
         if (!opt->selection.serial.empty()) opt->unplugEvery = 0;  // unplugging needs the position
         // Ctrl-C ends the loop after the cycle under way (which stops and

@@ -8,6 +8,7 @@
 #include "../sim_control.h"
 #include "../status.h"
 #include "../trigger.h"
+#include "../settings_file.h"
 #include "commands.h"
 
 namespace kxcam {
@@ -16,6 +17,7 @@ void AddStreamCommand(CLI::App& app) {
     struct Options {
         CameraSelection selection;
         std::vector<std::string> settings;
+        std::string settingsFile;
         double seconds = 5;
         uint64_t frames = 0;
         std::string trigger = "free";
@@ -26,6 +28,7 @@ void AddStreamCommand(CLI::App& app) {
     auto opt = std::make_shared<Options>();
     CLI::App *cmd = app.add_subcommand("stream", "stream frames and show frames per second, MB/s and failed frames");
     AddCameraOptions(cmd, opt->selection);
+    AddSettingsFileOption(cmd, opt->settingsFile);
     cmd->add_option("--set", opt->settings, "set a parameter first, e.g. --set pixel-format=Mono12 (repeatable)");
     auto *seconds = cmd->add_option("-t,--seconds", opt->seconds, "how long to stream (default 5)")
                         ->check(CLI::Range(0.001, 1e7));
@@ -44,6 +47,8 @@ void AddStreamCommand(CLI::App& app) {
         const bool numbered = AskForNumberedFrames(opt->selection);
         Camera camera(opt->selection);
         const TriggerModeRow& trigger = FindTriggerMode(opt->trigger);
+        // The file first: --trigger (free unless given) decides how frames start.
+        ApplySettingsFile(camera, opt->settingsFile);
         SelectTriggerMode(camera, trigger);
         ApplySettings(camera, opt->settings);
         FrameGeometry g = camera.Geometry();

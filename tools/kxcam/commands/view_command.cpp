@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "../interrupt.h"
+#include "../settings_file.h"
 #include "../status.h"
 #include "../view/view_server.h"
 #include "../view/view_session.h"
@@ -40,6 +41,7 @@ void AddViewCommand(CLI::App& app) {
         CameraSelection selection;
         int port = 0;
         std::string listen = "127.0.0.1";
+        std::string settingsFile;
     };
     auto opt = std::make_shared<Options>();
     CLI::App *cmd = app.add_subcommand("view", "serve a live viewer with the camera's controls to a browser");
@@ -48,6 +50,7 @@ void AddViewCommand(CLI::App& app) {
     cmd->add_option("--listen", opt->listen,
                     "address to serve on (default 127.0.0.1, this machine only); another address of this "
                     "machine lets other machines look");
+    AddSettingsFileOption(cmd, opt->settingsFile);
     cmd->callback([opt] {
         if (!UsableListenAddress(opt->listen))
             throw ToolError("--listen takes one IPv4 address of this machine, e.g. 192.168.1.20 (not " +
@@ -58,6 +61,12 @@ void AddViewCommand(CLI::App& app) {
         const char *hooks = std::getenv("KXCAM_VIEW_TEST_HOOKS");
         options.testHooks = hooks != nullptr && std::string(hooks) == "1";
 
+        // The settings go to the camera before the viewer opens it: the
+        // camera keeps them from one opening to the next.
+        if (!opt->settingsFile.empty()) {
+            Camera camera(opt->selection);
+            ApplySettingsFile(camera, opt->settingsFile);
+        }
         ViewSession session(opt->selection);
         ViewServer server(session, options);
         server.Bind();
