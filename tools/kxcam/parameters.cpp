@@ -195,11 +195,8 @@ std::vector<Setting> ParseSettings(const std::vector<std::string>& words) {
 }
 
 void ApplySettings(const Camera& camera, const std::vector<std::string>& settings) {
-    for (const std::string& setting : settings) {
-        size_t eq = setting.find('=');
-        if (eq == std::string::npos) throw ToolError("--set takes name=value, got \"" + setting + "\"");
-        SetParameter(camera, FindParameter(setting.substr(0, eq)), setting.substr(eq + 1), setting);
-    }
+    for (const Setting& setting : ParseSettings(settings))
+        SetParameter(camera, FindParameter(setting.name), setting.value, setting.shown);
 }
 
 std::vector<Range> TryRange(const Parameter& parameter, const Camera& camera) {

@@ -56,7 +56,8 @@ struct Setting {
 // whose VALUE is the next word. Throws ToolError for a NAME without VALUE.
 std::vector<Setting> ParseSettings(const std::vector<std::string>& words);
 
-// Applies "name=value" settings in order (capture --set, stream --set);
+// Applies settings in order, as ParseSettings reads the words ("name=value"
+// or "name value") (capture --set, stream --set);
 // a refusal throws ToolError naming the setting, the limit it broke where the
 // camera's range tells it, and the driver's status (as SetParameter).
 void ApplySettings(const Camera& camera, const std::vector<std::string>& settings);

@@ -229,7 +229,7 @@ void AddCaptureCommand(CLI::App& app) {
     CLI::App *cmd = app.add_subcommand("capture", "capture frames and save them as PNG, PGM or raw files");
     AddCameraOptions(cmd, opt->selection);
     AddSettingsFileOption(cmd, opt->settingsFile);
-    cmd->add_option("--set", opt->settings, "set a parameter first, e.g. --set pixel-format=Mono12 (repeatable)");
+    cmd->add_option("--set", opt->settings, "set parameters first, in order: --set pixel-format=Mono12 gain 8 (repeatable)");
     cmd->add_option("-n,--frames", opt->frames, "number of frames, each saved as it arrives")
         ->check(CLI::Range(int64_t{1}, int64_t{100000000}));
     cmd->add_option("--mode", opt->mode, "snapshot (KXSnapShot) or stream (KXStartSnap ring)")

@@ -29,7 +29,7 @@ void AddStreamCommand(CLI::App& app) {
     CLI::App *cmd = app.add_subcommand("stream", "stream frames and show frames per second, MB/s and failed frames");
     AddCameraOptions(cmd, opt->selection);
     AddSettingsFileOption(cmd, opt->settingsFile);
-    cmd->add_option("--set", opt->settings, "set a parameter first, e.g. --set pixel-format=Mono12 (repeatable)");
+    cmd->add_option("--set", opt->settings, "set parameters first, in order: --set pixel-format=Mono12 gain 8 (repeatable)");
     auto *seconds = cmd->add_option("-t,--seconds", opt->seconds, "how long to stream (default 5)")
                         ->check(CLI::Range(0.001, 1e7));
     cmd->add_option("-n,--frames", opt->frames, "stop after this many frames instead")

@@ -616,6 +616,12 @@ elseif(CASE STREQUAL "one_syntax")
   expect_match("exposure +20 ms\ngain +8\nwindow +x=0 y=0 width=64 height=48 px\npixel-format +Mono12\n" "${out}")
   expect_failure("gain=101 refused: off the step 4" set gain=101)
   expect_failure("\"gain\" needs a value" set exposure=20 gain)
+  # --set takes both forms too.
+  kxcam_ok(capture --set window 0,0,64,48 --set pixel-format=Mono12 gain 8 --format raw -o words --json)
+  string(JSON bytes GET "${out}" frames 0 bytes)
+  if(NOT bytes EQUAL 6144)
+    message(FATAL_ERROR "capture --set NAME VALUE: ${out}")
+  endif()
   # --camera, --serial and --json before the command as after it.
   kxcam_ok(get pixel-format --camera 2 --json)
   set(after "${out}")
