@@ -1,4 +1,5 @@
 // main.cpp - kxcam: command-line tool for cameras on the KXCAMDR driver.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -72,7 +73,9 @@ std::vector<std::string> GlobalOptionsLast(int argc, char **argv) {
     std::vector<std::string> args{argv[0]};
     args.insert(args.end(), before.begin(), before.end());
     for (; i < argc; ++i) args.push_back(argv[i]);
-    args.insert(args.end(), moved.begin(), moved.end());
+    // Before a "--", after which every word is a value.
+    auto end = std::find(args.begin() + 1 + static_cast<std::ptrdiff_t>(before.size()), args.end(), "--");
+    args.insert(end, moved.begin(), moved.end());
     return args;
 }
 
