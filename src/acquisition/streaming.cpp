@@ -46,9 +46,10 @@
 //    from the callback of a frame handed over by a channel open counts as
 //    coming after that open, which then leaves the state as the callback
 //    made it (OpenSnap compares channelClosings). Only a reopen from the
-//    callback while another thread's close is under way is refused
-//    (STATUS_IN_WORK): which of the two the library would carry out last
-//    cannot be told.
+//    callback while a close is under way is refused (STATUS_IN_WORK): the
+//    close wins, and the channel is closed when KXCloseSnap returns. A
+//    channel call lasts until its operation returns, its wait for the
+//    deliveries in flight included.
 //  - StartSnap and StopSnap write registers under `lock`; a register write
 //    hands over no frame and waits for no delivery.
 //
@@ -213,13 +214,21 @@ StatusCode CCameraDevice::OpenSnap(SnapCallback callback, void* context) {
         // A KXCloseSnap from the callback of a frame this open handed over
         // came after it: the channel stays closed.
         if (rc == STATUS_OK && channelClosings == closings) snapOpened.store(1, std::memory_order_release);
-        channelCalls.fetch_sub(1, std::memory_order_seq_cst);
     }
-    deliveryWake.Notify();
     // Once this returns, the callback and context replaced are the
     // application's again.
     WaitForDeliveriesBefore(ticket);
+    EndChannelCall(false);
     return rc;
+}
+
+void CCameraDevice::EndChannelCall(bool closing) {
+    {
+        ScopedLock guard(lock);
+        if (closing) closingCalls.fetch_sub(1, std::memory_order_relaxed);
+        channelCalls.fetch_sub(1, std::memory_order_seq_cst);
+    }
+    deliveryWake.Notify();
 }
 
 StatusCode CCameraDevice::StartSnap(void** buffers, int32_t count) {
@@ -295,15 +304,12 @@ StatusCode CCameraDevice::CloseSnap() {
     }
     const StatusCode rc = QmCloseImageChannel(usbHandle);
     const uint32_t ticket = deliveryTickets.load(std::memory_order_seq_cst);
-    {
-        ScopedLock guard(lock);
-        closingCalls.fetch_sub(1, std::memory_order_relaxed);
-        channelCalls.fetch_sub(1, std::memory_order_seq_cst);
-    }
-    deliveryWake.Notify();
     // Outside the lock: the delivery waited for may be inside the
-    // application's callback, calling an operation that takes it.
+    // application's callback, calling an operation that takes it. Still a
+    // channel call: a reopen from that callback is refused, so the channel
+    // is closed when this returns.
     WaitForDeliveriesBefore(ticket);
+    EndChannelCall(true);
     return rc;
 }
 

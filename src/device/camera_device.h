@@ -168,6 +168,7 @@ private:
     void WaitForDeliveriesBefore(uint32_t ticket);
     // Until no other application thread has a channel open or close under way.
     void WaitForChannelCalls();
+    void EndChannelCall(bool closing);
     StatusCode RunSnapShot(void** buffers, int32_t count);
     StatusCode WriteResolutionPair(int pair, uint8_t first, uint8_t second);
     StatusCode ReadCoefficients(uint8_t* buffer, int32_t* size);
