@@ -1,10 +1,13 @@
 // wait_cost.cpp - what a bounded wait of the driver costs the waiting thread:
-// KXCloseSnap called while the application's callback takes 300 ms must wait
-// for it; the program prints the wall time and the CPU time of that call. A
-// wait that sleeps costs next to no CPU; one that spins costs all of it.
-// Public API and the simulator's control API only, so the same source builds
-// for Linux (target kxcamdr_wait_cost) and for the Windows DLL (see
-// docs/performance.md for the command line).
+// "A 300 ms bounded wait costs under 1 ms of CPU". A callback takes 300 ms;
+// KXCloseSnap, a KXStartSnap that replaces the ring (after KXStopSnap) and a
+// KXOpenSnap that replaces the callback must each wait for it. The program
+// prints the wall time and the CPU time of each call. A wait that sleeps until
+// the delivery wakes it costs next to no CPU; one that polls costs some, one
+// that spins all of it. Public API and the simulator's control API only, so
+// the same source builds for Linux (target kxcamdr_wait_cost) and for the
+// Windows DLL (see docs/performance.md for the command line).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -42,9 +45,29 @@ double ThreadCpuMilliseconds() {
 }
 
 int32_t KX_API SlowCallback(SnapInfo*) {
-    g_entered = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kCallbackMilliseconds));
+    if (!g_entered.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(kCallbackMilliseconds));
     return 0;
+}
+
+int32_t KX_API QuickCallback(SnapInfo*) { return 0; }
+
+// Hands a frame to the slow callback, runs `call` while it sleeps, and
+// prints what the call cost; returns the CPU milliseconds.
+template <class Call>
+double Measure(const char* what, int32_t camera, Call call) {
+    static unsigned char frame[256];
+    g_entered = false;
+    std::thread delivery([camera] { qmsim_deliver_frame(camera, STATUS_OK, frame, sizeof(frame)); });
+    while (!g_entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuMilliseconds();
+    call();
+    const double cpu = ThreadCpuMilliseconds() - cpuStart;
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("%-40s waited %.0f ms for the callback, using %.2f ms of CPU\n", what, wall, cpu);
+    delivery.join();
+    return cpu;
 }
 
 }  // namespace
@@ -62,23 +85,29 @@ int main() {
         std::fprintf(stderr, "wait_cost: no camera\n");
         return 1;
     }
-    static unsigned char buffers[2][256];
+    static unsigned char buffers[4][256];
     void* ring[2] = {buffers[0], buffers[1]};
+    void* other[2] = {buffers[2], buffers[3]};
+    double worst = 0;
+
     KXOpenSnap(handle, &SlowCallback, nullptr);
     KXStartSnap(handle, ring, 2);
-    static unsigned char frame[256];
-    std::thread delivery([camera] { qmsim_deliver_frame(camera, STATUS_OK, frame, sizeof(frame)); });
-    while (!g_entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worst = std::max(worst, Measure("KXCloseSnap", camera, [&] { KXCloseSnap(handle); }));
 
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuMilliseconds();
-    KXCloseSnap(handle);
-    const double cpu = ThreadCpuMilliseconds() - cpuStart;
-    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-    std::printf("KXCloseSnap waited %.0f ms for the callback, using %.1f ms of CPU\n", wall, cpu);
-
-    delivery.join();
+    KXOpenSnap(handle, &SlowCallback, nullptr);
     KXStopSnap(handle);
+    KXStartSnap(handle, ring, 2);
+    worst = std::max(worst, Measure("KXStartSnap replacing the ring", camera, [&] {
+        KXStopSnap(handle);
+        KXStartSnap(handle, other, 2);
+    }));
+
+    worst = std::max(worst, Measure("KXOpenSnap replacing the callback", camera,
+                                    [&] { KXOpenSnap(handle, &QuickCallback, nullptr); }));
+
+    KXStopSnap(handle);
+    KXCloseSnap(handle);
     EndKXDevice(handle);
-    return 0;
+    std::printf("worst: %.2f ms of CPU in a %d ms wait (goal: under 1 ms)\n", worst, kCallbackMilliseconds);
+    return worst < 1.0 ? 0 : 2;
 }

@@ -152,7 +152,9 @@ TEST_F(AcquisitionThreadsTest, ReplacingTheCallbackReturnsAfterTheOldCallback) {
         ASSERT_EQ(STATUS_OK, KXStartSnap(handle, ring.Array(), ring.Count()));
         std::thread delivery([&] { Deliver(); });
         ASSERT_TRUE(Eventually([&] { return slow.entered.load(); }));
-        if (fails) ASSERT_EQ(0, qmsim_add_fault(camera, "channel_open", 0, 0, STATUS_HW_IO_ERROR, 0, 1));
+        if (fails) {
+            ASSERT_EQ(0, qmsim_add_fault(camera, "channel_open", 0, 0, STATUS_HW_IO_ERROR, 0, 1));
+        }
         std::atomic<bool> reopened{false};
         std::atomic<bool> oldStillRunning{false};
         std::thread reopen([&] {
