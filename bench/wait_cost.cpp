@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #if defined(_WIN32)
@@ -51,28 +52,41 @@ int32_t KX_API SlowCallback(SnapInfo*) {
 
 int32_t KX_API QuickCallback(SnapInfo*) { return 0; }
 
-// Hands a frame to the slow callback, runs `call` while it sleeps, and
-// prints what the call cost; returns the CPU milliseconds.
-template <class Call>
-double Measure(const char* what, int32_t camera, Call call) {
-    static unsigned char frame[256];
-    g_entered = false;
-    std::thread delivery([camera] { qmsim_deliver_frame(camera, STATUS_OK, frame, sizeof(frame)); });
-    while (!g_entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Rounds of each wait; the mean is printed. Windows counts thread times in
+// 10 ms steps, so one round there tells 0 from 10 ms only: run 20 or more.
+int g_rounds = 1;
 
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuMilliseconds();
-    call();
-    const double cpu = ThreadCpuMilliseconds() - cpuStart;
-    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-    std::printf("%-40s waited %.0f ms for the callback, using %.2f ms of CPU\n", what, wall, cpu);
-    delivery.join();
+// Hands a frame to the slow callback, runs `call` while it sleeps, g_rounds
+// times (prepare runs before each round, outside the measurement), and
+// prints what the call cost; returns the mean CPU milliseconds.
+template <class Prepare, class Call>
+double Measure(const char* what, int32_t camera, Prepare prepare, Call call) {
+    static unsigned char frame[256];
+    double cpu = 0;
+    double wall = 0;
+    for (int round = 0; round < g_rounds; ++round) {
+        prepare();
+        g_entered = false;
+        std::thread delivery([camera] { qmsim_deliver_frame(camera, STATUS_OK, frame, sizeof(frame)); });
+        while (!g_entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMilliseconds();
+        call();
+        cpu += ThreadCpuMilliseconds() - cpuStart;
+        wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+        delivery.join();
+    }
+    cpu /= g_rounds;
+    wall /= g_rounds;
+    std::printf("%-36s waited %.0f ms for the callback, using %.2f ms of CPU (mean of %d)\n", what, wall, cpu, g_rounds);
     return cpu;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) g_rounds = std::max(1, std::atoi(argv[1]));
     qmsim_clear();
     const int32_t camera = qmsim_plug("mono", "<TYPE>74</TYPE><SN>WAIT-1</SN><INDEX>0</INDEX>");
     qmsim_set_register_u32(camera, 0x218, 64);  // window 64 x 4
@@ -88,21 +102,18 @@ int main() {
     static unsigned char buffers[4][256];
     void* ring[2] = {buffers[0], buffers[1]};
     void* other[2] = {buffers[2], buffers[3]};
+    auto streaming = [&] {
+        KXOpenSnap(handle, &SlowCallback, nullptr);
+        KXStopSnap(handle);
+        KXStartSnap(handle, ring, 2);
+    };
     double worst = 0;
-
-    KXOpenSnap(handle, &SlowCallback, nullptr);
-    KXStartSnap(handle, ring, 2);
-    worst = std::max(worst, Measure("KXCloseSnap", camera, [&] { KXCloseSnap(handle); }));
-
-    KXOpenSnap(handle, &SlowCallback, nullptr);
-    KXStopSnap(handle);
-    KXStartSnap(handle, ring, 2);
-    worst = std::max(worst, Measure("KXStartSnap replacing the ring", camera, [&] {
+    worst = std::max(worst, Measure("KXCloseSnap", camera, streaming, [&] { KXCloseSnap(handle); }));
+    worst = std::max(worst, Measure("KXStartSnap replacing the ring", camera, streaming, [&] {
         KXStopSnap(handle);
         KXStartSnap(handle, other, 2);
     }));
-
-    worst = std::max(worst, Measure("KXOpenSnap replacing the callback", camera,
+    worst = std::max(worst, Measure("KXOpenSnap replacing the callback", camera, streaming,
                                     [&] { KXOpenSnap(handle, &QuickCallback, nullptr); }));
 
     KXStopSnap(handle);

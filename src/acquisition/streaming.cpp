@@ -97,7 +97,6 @@
 //    it) only has its status recorded: nothing is copied, the ring does not
 //    move, the application is not called.
 #include <cstring>
-#include <thread>
 
 #include "device/camera_device.h"
 #include "platform/allocation.h"

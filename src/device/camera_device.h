@@ -1,8 +1,8 @@
 // camera_device.h - CCameraDevice, one opened camera.
 //
-// The device's address is the DeviceHandle the application holds. Its
-// operations are grouped by subsystem, each group implemented in the folder
-// of that subsystem:
+// The manager hands the application a handle that stands for the device.
+// Its operations are grouped by subsystem, each group implemented in the
+// folder of that subsystem:
 //   device/        construction, destruction, CloseTransport, register access
 //   acquisition/   streaming, snapshot, software trigger
 //   params/        geometry, snap mode, controls, direct access, device info
