@@ -35,7 +35,8 @@ def build_native(staging):
         subprocess.check_call(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                                "-DKXCAMDR_TESTS=OFF", "-DKXCAMDR_TOOLS=OFF", "-DKXCAMDR_BENCH=OFF"])
     jobs = os.environ.get("KXCAMDR_JOBS") or str(max(2, os.cpu_count() or 2))
-    subprocess.check_call(["cmake", "--build", build_dir, "-j", jobs, "--target", "kxcamdr", "qmsim"])
+    subprocess.check_call(["cmake", "--build", build_dir, "-j", jobs, "--target", "kxcamdr", "qmsim", "kxcamera"])
+    # The install puts the camera layer beside the driver, so it must be built as well.
     # The installed libraries find each other by $ORIGIN, not by the build tree.
     subprocess.check_call(["cmake", "--install", build_dir, "--prefix", staging])
     found = []

@@ -7,6 +7,7 @@ import threading
 import weakref
 
 from . import errors, pixel_formats
+from ._interrupts import deferred
 from ._library import STRUCTURES, driver
 from .parameters import ParameterTable, whole
 from .stream import Stream
@@ -69,10 +70,14 @@ def cameras():
         errors.check(driver.KXGetTypeFromIndex(position, ctypes.byref(kind), ctypes.byref(index)),
                      "KXGetTypeFromIndex(%d)" % position)
         handle = ctypes.c_void_p()
-        rc = driver.BeginKXDevice(position, ctypes.byref(handle))
+        with deferred():  # a look inside; nothing may keep it open
+            rc = driver.BeginKXDevice(position, ctypes.byref(handle))
+            if rc == 0:
+                try:
+                    candidates = _serial_candidates(handle.value)
+                finally:
+                    driver.EndKXDevice(handle.value)
         if rc == 0:
-            candidates = _serial_candidates(handle.value)
-            driver.EndKXDevice(handle.value)
             serial = _confirm_serial(position, candidates)
             found.append(CameraInfo(position, kind.value, serial, False))
         else:
@@ -106,13 +111,14 @@ def _confirm_serial(position, candidates):
     # by it makes that position refuse to open (the same camera, now in use).
     for candidate in candidates:
         by_serial = ctypes.c_void_p()
-        if driver.BeginKXDeviceEx(candidate.encode("latin-1"), ctypes.byref(by_serial)) != 0:
-            continue
         by_position = ctypes.c_void_p()
-        rc = driver.BeginKXDevice(position, ctypes.byref(by_position))
-        if rc == 0:
-            driver.EndKXDevice(by_position.value)
-        driver.EndKXDevice(by_serial.value)
+        with deferred():
+            if driver.BeginKXDeviceEx(candidate.encode("latin-1"), ctypes.byref(by_serial)) != 0:
+                continue
+            rc = driver.BeginKXDevice(position, ctypes.byref(by_position))
+            if rc == 0:
+                driver.EndKXDevice(by_position.value)
+            driver.EndKXDevice(by_serial.value)
         if rc == errors.STATUS["STATUS_IN_WORK"]:
             return candidate
     return None
@@ -122,22 +128,33 @@ def open(position=None, serial=None):  # noqa: A001 - the name users expect: kxc
     """Opens a camera by position (from 1; the default is 1) or by exact serial number."""
     if position is not None and serial is not None:
         raise ValueError("open: give position or serial, not both")
-    handle = ctypes.c_void_p()
-    camera_count()  # the driver opens from its last enumeration: make it now
     if serial is not None:
-        errors.check(driver.BeginKXDeviceEx(str(serial).encode("latin-1"), ctypes.byref(handle)),
-                     "open: BeginKXDeviceEx(%r)" % serial)
-        found_position = None
         camera_serial = str(serial)
+        key = camera_serial.encode("latin-1")
+        begin, found_position, operation = driver.BeginKXDeviceEx, None, "open: BeginKXDeviceEx(%r)" % serial
     else:
         position = 1 if position is None else _int(position, "open: position")
-        errors.check(driver.BeginKXDevice(position, ctypes.byref(handle)), "open: BeginKXDevice(%d)" % position)
-        found_position = position
         camera_serial = None
-    camera = Camera(handle.value, found_position, camera_serial)
-    if camera_serial is None:
-        camera.serial = camera._own_serial()
-    return camera
+        key = position
+        begin, found_position, operation = driver.BeginKXDevice, position, "open: BeginKXDevice(%d)" % position
+    camera_count()  # the driver opens from its last enumeration: make it now
+    handle = ctypes.c_void_p()
+    camera = None
+    # From the moment the driver opened it, a Camera holds the handle, and
+    # whatever is raised before the caller has the Camera closes it.
+    try:
+        with deferred():
+            rc = begin(key, ctypes.byref(handle))
+            if rc == 0:
+                camera = Camera(handle.value, found_position, camera_serial)
+        errors.check(rc, operation)
+        if camera_serial is None:
+            camera.serial = camera._own_serial()
+        return camera
+    except BaseException:
+        if camera is not None:
+            camera._close_quietly()
+        raise
 
 
 class Camera:
@@ -172,7 +189,9 @@ class Camera:
 
     def close(self):
         """Stops a running stream and closes the camera. No frame callback runs once it returned."""
-        with self._close_lock:
+        # Ctrl-C waits until the driver has ended the handle and the Camera
+        # knows it: half a close would leave the camera open with no handle.
+        with deferred(), self._close_lock:
             if self._handle is None:
                 return
             # A KeyboardInterrupt landing while the stream stops must not
@@ -200,6 +219,12 @@ class Camera:
             except errors.KXError:
                 pass
 
+    def _close_quietly(self):
+        try:
+            self.close()
+        except errors.KXError:
+            pass
+
     def __del__(self):
         try:
             if self._handle is not None:
@@ -223,10 +248,13 @@ class Camera:
     def _own_serial(self):
         for candidate in _serial_candidates(self._handle):
             other = ctypes.c_void_p()
-            rc = driver.BeginKXDeviceEx(candidate.encode("latin-1"), ctypes.byref(other))
+            with deferred():
+                rc = driver.BeginKXDeviceEx(candidate.encode("latin-1"), ctypes.byref(other))
+                if rc == 0:
+                    driver.EndKXDevice(other.value)
             if rc == 0:
-                driver.EndKXDevice(other.value)
-            elif rc == errors.STATUS["STATUS_IN_WORK"]:
+                continue
+            if rc == errors.STATUS["STATUS_IN_WORK"]:
                 return candidate
         return None
 
@@ -244,13 +272,16 @@ class Camera:
         if self._stream is not None:
             raise errors.error(errors.STATUS["STATUS_IN_WORK"], "stream: this camera is streaming already")
         stream = Stream(self, buffers, pool, timeout)
-        self._stream = stream
         try:
+            self._stream = stream
             stream._start()
+            return stream
         except BaseException:
-            self._stream = None
+            # Also a Ctrl-C held back until the start was done: the caller
+            # never gets this stream, so nothing of it may run on.
+            stream._stop_quietly()
+            self._stream_ended(stream)
             raise
-        return stream
 
     @property
     def streaming(self):
@@ -274,20 +305,29 @@ class Camera:
         except errors.KXError:  # a camera without snap modes runs free
             software = False
         frames = []
-        with self.stream(buffers=max(2, min(count, 8)), pool=count, timeout=timeout) as stream:
-            while len(frames) < count:
-                if software:
-                    self.trigger_shot()
-                try:
-                    frame = stream.get()
-                except errors.KXError as e:
-                    raise errors.error(e.status, "snap: frame %d of %d: %s" % (len(frames) + 1, count,
-                                                                              e.operation)) from None
-                if frame is None:
-                    raise errors.error(errors.STATUS["STATUS_NOT_START_SNAP"], "snap: the stream stopped")
-                if frame.status != 0:
-                    raise errors.error(frame.status, "snap: frame %d of %d" % (len(frames) + 1, count))
-                frames.append(frame)
+        before = self._stream  # the caller's own, if any: stream() refuses, and it runs on
+        try:
+            with self.stream(buffers=max(2, min(count, 8)), pool=count, timeout=timeout) as stream:
+                while len(frames) < count:
+                    if software:
+                        self.trigger_shot()
+                    try:
+                        frame = stream.get()
+                    except errors.KXError as e:
+                        raise errors.error(e.status, "snap: frame %d of %d: %s" % (len(frames) + 1, count,
+                                                                                  e.operation)) from None
+                    if frame is None:
+                        raise errors.error(errors.STATUS["STATUS_NOT_START_SNAP"], "snap: the stream stopped")
+                    if frame.status != 0:
+                        raise errors.error(frame.status, "snap: frame %d of %d" % (len(frames) + 1, count))
+                    frames.append(frame)
+        except BaseException:
+            # A Ctrl-C as stream() hands its stream over, before the with
+            # holds it, leaves it with the camera alone: stop it here.
+            leftover = self._stream
+            if leftover is not None and leftover is not before:
+                leftover._stop_quietly()
+            raise
         return frames[0] if count == 1 else frames
 
     def trigger_shot(self):

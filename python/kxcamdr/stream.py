@@ -27,6 +27,7 @@ import time
 import numpy as np
 
 from . import errors
+from ._interrupts import deferred
 from ._library import STRUCTURES, SnapCallback, driver, holding_gil
 from .frame import Frame
 
@@ -102,13 +103,16 @@ class Stream:
         pool_base = pool_memory.ctypes.data
         free = collections.deque(range(pool))
         self._free = free
+        addressof = ctypes.addressof
 
         class PoolSlot(ctypes.c_uint8 * frame_bytes):
             """A frame's bytes in the pool: back to the free list when no one refers to it."""
             _pool = pool_memory
 
             def __del__(self):
-                free.append(self._index)
+                # From its address, not a field set after it was made: a
+                # Ctrl-C between the two would keep the slot from the pool.
+                free.append((addressof(self) - pool_base) // stride)
 
         self._slot_type = PoolSlot
         self._pool_base = pool_base
@@ -199,15 +203,18 @@ class Stream:
         # ring this stream no longer owns, with nothing left to undo it. An
         # undo of a call that never ran is refused by the driver, harmlessly;
         # a failed open is closed too, for the driver keeps its callback.
-        try:
-            self._state = "open"
-            errors.check(driver.KXOpenSnap(self._handle, self._callback, None), "stream: KXOpenSnap")
-            self._state = "running"
-            errors.check(driver.KXStartSnap(self._handle, self._ring_pointers, self.buffers),
-                         "stream: KXStartSnap(%d buffers of %d bytes)" % (self.buffers, self.frame_bytes))
-        except BaseException:
-            self._stop_quietly()
-            raise
+        # Ctrl-C waits until the start is done or undone; one held back until
+        # then is raised to Camera.stream, which stops the stream again.
+        with deferred():
+            try:
+                self._state = "open"
+                errors.check(driver.KXOpenSnap(self._handle, self._callback, None), "stream: KXOpenSnap")
+                self._state = "running"
+                errors.check(driver.KXStartSnap(self._handle, self._ring_pointers, self.buffers),
+                             "stream: KXStartSnap(%d buffers of %d bytes)" % (self.buffers, self.frame_bytes))
+            except BaseException:
+                self._stop_quietly()
+                raise
         self._t0 = time.monotonic()
 
     @property
@@ -216,7 +223,8 @@ class Stream:
 
     def _stop(self):
         """Stops acquisition and closes the channel; returns the two statuses."""
-        with self._stop_lock:
+        # Ctrl-C waits until the channel is closed and the camera knows it.
+        with deferred(), self._stop_lock:
             if self._state in ("new", "stopped"):
                 return 0, 0
             started = self._state == "running"
@@ -351,7 +359,6 @@ class Stream:
             self._dropped += 1
             return None
         memory = self._slot_type.from_address(address)
-        memory._index = slot
         return Frame(memory, 0, index, sequence, stamp, self.width, self.height, self.pixel_format)
 
     def __iter__(self):
