@@ -12,8 +12,8 @@
 // over as the channel opens (also to a callback that stops, closes or
 // reopens from inside it), several application threads on the camera at once
 // (setters while streaming, two snapshots, a stop racing a close, a stop or
-// close racing the end), ended handles of earlier sequences used again, and
-// pauses. Meanwhile a camera-side thread hands over stray frames of random
+// close racing the end), ended handles of earlier sequences used again,
+// absurd register values set behind the driver's back, and pauses. Meanwhile a camera-side thread hands over stray frames of random
 // length and status at random times.
 //
 // Checked all along:
@@ -40,6 +40,7 @@
 // KXCAMDR_RANDOM_SEQUENCES=1 replays it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -60,6 +61,10 @@ namespace kxtest {
 namespace {
 
 constexpr int kShortSequences = 30;
+
+// The camera-side thread's longest stray frame; a frame of the windows the
+// sequences set is at most 1 KiB.
+constexpr uint32_t kLargestStray = 64 * 1024;
 
 long EnvNumber(const char* name, long fallback) {
     const char* text = std::getenv(name);
@@ -307,7 +312,7 @@ private:
     static constexpr double kRates[] = {300, 1500, 4000};
 
     void Step() {
-        switch (q_.random.Below(26)) {
+        switch (q_.random.Below(27)) {
             case 0:
             case 1: OpenSnap(); break;
             case 2:
@@ -334,6 +339,7 @@ private:
             case 23: StopRacingClose(); break;
             case 24: RacingEnd(); break;
             case 25: StaleHandles(); break;
+            case 26: AbsurdRegisters(); break;
         }
     }
 
@@ -670,6 +676,56 @@ private:
         if (q_.handle != nullptr && qmsim_is_open(q_.camera) == 0) q_.Violation("an ended handle ended the open camera");
     }
 
+    // The camera's window and pixel format registers set to absurd values
+    // behind the driver's back, as a broken camera might report them, while
+    // frames flow and the application triggers, stops, closes and asks for
+    // the last frame's status; then they come back. No buffer is made
+    // meanwhile: a ring must hold a whole frame of the current format, and
+    // these formats have frames of gigabytes.
+    void AbsurdRegisters() {
+        q_.Step("absurd register values");
+        struct Absurd {
+            uint32_t address;
+            uint32_t value;
+        };
+        static const Absurd kAbsurd[] = {
+            {kRegWindowWidth, 16384},       {kRegWindowHeight, 16384},      {kRegWindowWidth, 1000000},
+            {kRegWindowHeight, 1000000},    {kRegWindowWidth, 65537},       {kRegWindowWidth, 0xFFFFFFFFu},
+            {kRegWindowHeight, 0xFFFFFFFFu}, {kRegWindowHeight, 0},          {kRegPixelFormat, 0x01FF0001u},
+            {kRegPixelFormat, 0xFFFFFFFFu}, {kRegPixelFormat, 0},
+        };
+        const uint32_t saved[] = {qmsim_get_register_u32(q_.camera, kRegWindowWidth),
+                                  qmsim_get_register_u32(q_.camera, kRegWindowHeight),
+                                  qmsim_get_register_u32(q_.camera, kRegPixelFormat)};
+        for (int i = 1 + q_.random.Below(3); i > 0; --i) {
+            const Absurd& a = q_.random.Pick(kAbsurd);
+            SetReg32(q_.camera, a.address, a.value);
+        }
+        for (int i = 0; i < 4; ++i) {
+            switch (q_.random.Below(5)) {
+                case 0: Trigger(); break;
+                case 1: Pause(); break;
+                case 2: Stop(); break;
+                case 3: Close(); break;
+                case 4: q_.Status("the last frame", LastFrame()); break;
+            }
+        }
+        q_.Step("absurd register values taken back");
+        SetReg32(q_.camera, kRegWindowWidth, saved[0]);
+        SetReg32(q_.camera, kRegWindowHeight, saved[1]);
+        SetReg32(q_.camera, kRegPixelFormat, saved[2]);
+    }
+
+    // The last-frame status query; a status of the table, whatever came.
+    StatusCode LastFrame() {
+        uint32_t selector = 2;
+        uint32_t result = 0;
+        QueryRequest request{14, &selector, 0, &result, 0, nullptr};
+        uint32_t size = sizeof(request);
+        const StatusCode rc = KXCommand(q_.handle, 0x100, &request, &size);
+        return rc != STATUS_OK ? rc : static_cast<StatusCode>(result);
+    }
+
     // Triggers from this thread until done, bounded: the camera may wait for them.
     template <class Done>
     void TriggerUntil(Done done) {
@@ -699,7 +755,8 @@ private:
         std::vector<uint8_t> frame;
         while (!stop.load()) {
             std::this_thread::sleep_for(std::chrono::microseconds(100 + random.Below(900)));
-            const uint32_t size = qmsim_frame_size(q_.camera);
+            // Frames of an absurd format (AbsurdRegisters) would be gigabytes.
+            const uint32_t size = std::min(qmsim_frame_size(q_.camera), kLargestStray);
             const uint32_t lengths[] = {1, size, size + 1, 2 * size};
             frame.assign(random.Pick(lengths), 0x5A);
             const int32_t status = random.Chance(85) ? STATUS_OK : STATUS_HW_IO_TIMEOUT;
