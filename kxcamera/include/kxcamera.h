@@ -223,7 +223,7 @@ KXC_EXPORT kxc_status KXC_API kxc_unpack8(const void *source, size_t source_byte
  * @param[in,out] values The values, as kxc_unpack16 gives them.
  * @param count Values to scale.
  * @param pfnc The format they came in.
- * @return ::KXC_OK or ::KXC_UNKNOWN_FORMAT.
+ * @return ::KXC_OK, ::KXC_UNKNOWN_FORMAT, or ::KXC_INVALID_ARGUMENT when values is null and count is not 0.
  */
 KXC_EXPORT kxc_status KXC_API kxc_scale16(uint16_t *values, size_t count, uint32_t pfnc);
 /**
