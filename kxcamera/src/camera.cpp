@@ -8,6 +8,7 @@
 #include "last_error.h"
 #include "pixel_format_table.h"
 #include "registers.h"
+#include "stream_object.h"
 
 namespace kxcamera {
 namespace {
@@ -60,16 +61,15 @@ KXC_EXPORT kxc_status KXC_API kxc_open_serial(const char *serial, kxc_camera **c
 KXC_EXPORT kxc_status KXC_API kxc_close(kxc_camera *camera) {
     if (camera == nullptr) return KXC_OK;
     return Guard([&]() -> kxc_status {
+        // Before the lock: a thread stopping the stream may hold it while it waits for this callback.
+        if (OnDeliveryThread(camera)) return Fail(STATUS_IN_WORK, "kxc_close from the camera's own frame callback");
         kxc_stream *stream = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(camera->mutex);
             stream = camera->stream;
         }
         // The stream unlinks itself from the camera as it closes.
-        if (stream != nullptr) {
-            kxc_status rc = kxc_stream_close(stream);
-            if (rc == STATUS_IN_WORK) return rc;  // from the stream's own callback
-        }
+        if (stream != nullptr) kxc_stream_close(stream);  // closed all the same when the driver refuses
         StatusCode rc = EndKXDevice(camera->handle);
         delete camera;
         return rc == STATUS_OK ? KXC_OK : FailCall(rc, "EndKXDevice");

@@ -1,0 +1,89 @@
+// grab.cpp - one or N frames through a stream of the grab's own, with a timeout and a cancel token.
+//
+// Built on a stream rather than on KXSnapShot, which waits without a limit
+// and cannot be cancelled.
+#include <chrono>
+#include <string>
+
+#include "last_error.h"
+#include "registers.h"
+#include "stream_object.h"
+
+namespace kxcamera {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The camera's trigger mode register and its software-trigger value.
+constexpr uint32_t kRegTriggerMode = 0x400;
+constexpr uint32_t kSoftwareTrigger = 1;
+// Frames beyond those the caller keeps, so a frame arriving while the grab
+// takes the one before it finds room.
+constexpr uint32_t kSpareFrames = 2;
+
+bool InSoftwareTriggerMode(kxc_camera *camera) {
+    std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+    uint32_t mode = 0;
+    return ReadRegister(camera->handle, kRegTriggerMode, mode) == STATUS_OK && mode == kSoftwareTrigger;
+}
+
+uint32_t MsLeft(Clock::time_point deadline) {
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) return 0;
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+    return static_cast<uint32_t>((left + 999) / 1000);
+}
+
+kxc_status Grab(kxc_camera *camera, uint32_t count, uint32_t timeout_ms, uint32_t flags, kxc_cancel *cancel,
+                const kxc_frame **frames, uint32_t& grabbed) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    const bool trigger = (flags & KXC_GRAB_TRIGGER) != 0 && InSoftwareTriggerMode(camera);
+    kxc_stream_config config{};
+    config.mode = KXC_STREAM_QUEUE;
+    config.pool_frames = count > UINT32_MAX - kSpareFrames ? count : count + kSpareFrames;
+    config.ring_buffers = 4;
+    kxc_stream *stream = nullptr;
+    kxc_status rc = kxc_stream_open(camera, &config, &stream);
+    if (rc != KXC_OK) return rc;
+    rc = kxc_stream_start(stream);
+    while (rc == KXC_OK && grabbed < count) {
+        if (trigger) {
+            rc = kxc_trigger(camera);
+            if (rc != KXC_OK) break;
+        }
+        const kxc_frame *frame = nullptr;
+        rc = kxc_stream_wait(stream, timeout_ms == UINT32_MAX ? UINT32_MAX : MsLeft(deadline), cancel, &frame);
+        if (rc != KXC_OK) break;
+        if (frame->status != KXC_OK) {
+            rc = Fail(frame->status, "frame " + std::to_string(frame->number) + " failed: " + StatusPhrase(frame->status));
+            kxc_frame_release(frame);
+            break;
+        }
+        frames[grabbed++] = frame;
+    }
+    kxc_status closeRc = kxc_stream_close(stream);
+    return rc != KXC_OK ? rc : closeRc;
+}
+
+}  // namespace
+}  // namespace kxcamera
+
+using namespace kxcamera;
+
+extern "C" {
+
+KXC_EXPORT kxc_status KXC_API kxc_grab(kxc_camera *camera, uint32_t count, uint32_t timeout_ms, uint32_t flags,
+                                       kxc_cancel *cancel, const kxc_frame **frames, uint32_t *grabbed) {
+    uint32_t got = 0;
+    kxc_status rc = Guard([&]() -> kxc_status {
+        if (camera == nullptr || frames == nullptr) return Fail(KXC_INVALID_ARGUMENT, "camera or frames is null");
+        if (count == 0) return Fail(KXC_INVALID_ARGUMENT, "count is 0");
+        if ((flags & ~static_cast<uint32_t>(KXC_GRAB_TRIGGER)) != 0)
+            return Fail(KXC_INVALID_ARGUMENT, "undefined grab flags " + std::to_string(flags));
+        return Grab(camera, count, timeout_ms, flags, cancel, frames, got);
+    });
+    if (grabbed != nullptr) *grabbed = got;
+    return rc;
+}
+
+}  // extern "C"

@@ -1,0 +1,23 @@
+// wait_word.h - sleeping on a 32-bit word until another thread changes it (futex, WaitOnAddress).
+#ifndef KXCAMERA_WAIT_WORD_H
+#define KXCAMERA_WAIT_WORD_H
+
+#include <atomic>
+#include <cstdint>
+
+namespace kxcamera {
+
+constexpr uint32_t kWaitForever = UINT32_MAX;
+
+// Sleeps while word holds expected, at most timeout_ms (kWaitForever: no
+// limit). Returns on a wake, a change, the timeout or spuriously: callers
+// loop on their own condition. The compare and the sleep are one step, so a
+// change made before the sleep is never missed.
+void WaitWhileEqual(const std::atomic<uint32_t>& word, uint32_t expected, uint32_t timeout_ms);
+
+// Wakes every thread sleeping on word. Never blocks; safe on the delivery thread.
+void WakeAll(std::atomic<uint32_t>& word);
+
+}  // namespace kxcamera
+
+#endif
