@@ -157,6 +157,28 @@ def hostile_camera():
     yield "full-texts", b"\x01" + edits + b"\x00" + bytes(range(64))
 
 
+def settings_text():
+    """Settings texts as the camera layer writes them, and the hostile kinds it must refuse."""
+    yield "saved", (b'{\n  "kxcamera-settings": 1,\n  "model": "QM-74M",\n  "vendor": "QM Imaging",\n'
+                    b'  "serial": "M1",\n  "features": {\n    "pixel-format": "Mono12",\n    "resolution": 0,\n'
+                    b'    "window": "0,0,640,480",\n    "mirror1": 0,\n    "exposure": 12.34,\n    "gain": 200\n  }\n}\n')
+    yield "standard-names", b'{"kxcamera-settings":1,"features":{"Width":640,"ExposureTime":500.5,"ReverseX":true,"TriggerMode":"Software"}}'
+    yield "wrong-types", b'{"kxcamera-settings":1,"features":{"gain":[1],"window":{"x":0},"exposure":null}}'
+    yield "huge-numbers", b'{"kxcamera-settings":1,"features":{"gain":1e400,"exposure":123456789012345678901234567890}}'
+    yield "deep", b'{"kxcamera-settings":1,"features":{"gain":' + b"[" * 64 + b"]" * 64 + b"}}"
+    yield "not-json", b"gain = 300\n"
+    yield "bad-utf8", b'{"kxcamera-settings":1,"model":"\xff\xfe","features":{}}'
+
+
+def value_text():
+    """A scale byte (1, 10, 1000, 1000000), then a value as set takes it."""
+    for scale, text in [(0, b"1600"), (0, b"-0x7fffffff"), (2, b"12.345"), (2, b"1e-3"), (1, b"100.0"),
+                        (0, b"0,0,640,480"), (0, b"8,2,2448,2048"), (3, b"9223372036854775808"), (0, b"on"),
+                        (2, b" 0.0105 "), (0, b"1e400"), (0, b"nan")]:
+        name = text.decode().strip().replace(",", "_").replace(" ", "") or "blank"
+        yield "s%d-%s" % (scale, name), bytes([scale]) + text
+
+
 TARGETS = {
     "descriptor_tags": descriptor_tags,
     "enumeration": enumeration,
@@ -165,6 +187,8 @@ TARGETS = {
     "device_info_blocks": device_info_blocks,
     "pixel_format": pixel_format,
     "hostile_camera": hostile_camera,
+    "settings_text": settings_text,
+    "value_text": value_text,
 }
 
 
