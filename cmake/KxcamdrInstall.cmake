@@ -4,6 +4,7 @@
 #   include/kxcamdr.h             the driver's public header
 #   include/qmsim/control.h       the simulated camera's control API
 #   include/kxcamera.h            the camera layer's public header
+#   include/kxcamdr_codes.h       names for the driver's codes (KX_CMD_..., KX_INFO_..., ...)
 #   lib/ (bin/ on Windows)        the driver and the simulated camera library
 #   lib/libKXCAMDR.dll.a          Windows: the driver's import library (MinGW)
 #   lib/KXCAMDR.lib, KXCAMDR.def  Windows: import library for MSVC, and the export table

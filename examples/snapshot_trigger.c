@@ -40,7 +40,7 @@ int main(void) {
     CHECK(KXSetSnapMode(camera, SOFTWARE_TRIGGER_MODE));
 
     CHECK(KXSetOutputWindow(camera, 0, 0, 320, 240));
-    size_t frameBytes = KxFrameBytes(320, 240, CurrentFormatCode(camera));
+    size_t frameBytes = FrameBytes(camera, 320, 240);
     void *buffers[FRAMES];
     for (int i = 0; i < FRAMES; ++i) buffers[i] = calloc(1, frameBytes);
 

@@ -22,7 +22,7 @@ int main(void) {
 
     /* The buffers fit the window and the format: the driver copies whole frames. */
     CHECK(KXSetOutputWindow(camera, 0, 0, 640, 480));
-    size_t frameBytes = KxFrameBytes(640, 480, CurrentFormatCode(camera));
+    size_t frameBytes = FrameBytes(camera, 640, 480);
     void *ring[RING];
     for (int i = 0; i < RING; ++i) ring[i] = malloc(frameBytes);
 

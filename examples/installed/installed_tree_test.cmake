@@ -1,11 +1,13 @@
 # Adds the tests of the installed tree.
 #   installed_tree          (Linux) installs into a scratch prefix and builds
-#                           the enumerate example against it twice: with
-#                           find_package and with pkg-config, and runs both.
+#                           the enumerate example (the driver) and the
+#                           set_parameters example (the camera layer) against
+#                           it twice: with find_package and with pkg-config,
+#                           and runs them.
 #   kxcam_windows_install   (Windows) installs the folder handed to Windows
 #                           users, checks its files and runs the installed
-#                           kxcam.exe and a find_package build of the example
-#                           from it under Wine.
+#                           kxcam.exe and a find_package build of the two
+#                           examples from it under Wine.
 # Sanitizer builds are skipped: their library needs the sanitizer runtime
 # that a plain application does not link.
 if(KXCAMDR_SANITIZE)

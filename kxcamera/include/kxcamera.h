@@ -71,6 +71,7 @@ extern "C" {
  * These constants and the layer's name table change together.
  * @{
  */
+/** @brief A status: ::KXC_OK, a driver's status (0 to -20) or one of the layer's (-100 and below). */
 typedef int32_t kxc_status;
 
 enum {
@@ -90,9 +91,17 @@ enum {
     KXC_INVALID_ARGUMENT = -113  /**< A required pointer is null, a size or count is zero, or an option is undefined. */
 };
 
-/** @brief The symbolic name of any status, e.g. "KXC_TIMEOUT" or "STATUS_HW_IO_ERROR"; "KXC_UNKNOWN_STATUS" for others. Never null. */
+/**
+ * @brief The symbolic name of any status.
+ * @param status Any status, the layer's or the driver's.
+ * @return E.g. "KXC_TIMEOUT" or "STATUS_HW_IO_ERROR"; "KXC_UNKNOWN_STATUS" for others. Never null.
+ */
 KXC_EXPORT const char *KXC_API kxc_status_name(kxc_status status);
-/** @brief One sentence saying what a status means (the driver's text for the driver's statuses). Never null. */
+/**
+ * @brief One sentence saying what a status means.
+ * @param status Any status, the layer's or the driver's.
+ * @return The sentence (the driver's text for the driver's statuses). Never null.
+ */
 KXC_EXPORT const char *KXC_API kxc_status_text(kxc_status status);
 /**
  * @brief The details of the last failing call of the layer on this thread.
@@ -142,17 +151,36 @@ typedef struct kxc_pixel_format {
     uint32_t bayer;            /**< KXC_BAYER_*. */
 } kxc_pixel_format;
 
-/** @brief Number of rows of the table (in the driver's order). */
+/**
+ * @brief The rows of the table (in the driver's order).
+ * @return The number of rows.
+ */
 KXC_EXPORT int32_t KXC_API kxc_pixel_format_count(void);
-/** @brief Row index (0 to count-1); null beyond. */
+/**
+ * @brief A row of the table by its index.
+ * @param index 0 to count-1.
+ * @return The row; null beyond.
+ */
 KXC_EXPORT const kxc_pixel_format *KXC_API kxc_pixel_format_at(int32_t index);
-/** @brief The row of a PFNC code; null for an unknown code. */
+/**
+ * @brief The row of a PFNC code.
+ * @param pfnc The code, as the camera reports it.
+ * @return The row; null for an unknown code.
+ */
 KXC_EXPORT const kxc_pixel_format *KXC_API kxc_pixel_format_by_pfnc(uint32_t pfnc);
-/** @brief The row of a PFNC name, without regard to case; null for an unknown name or null. */
+/**
+ * @brief The row of a PFNC name, without regard to case.
+ * @param name The name, e.g. "mono12packed"; may be null.
+ * @return The row; null for an unknown name or null.
+ */
 KXC_EXPORT const kxc_pixel_format *KXC_API kxc_pixel_format_by_name(const char *name);
 
 /**
  * @brief Bytes of one frame of width x height pixels of a format: ceil(width x height x bits / 8).
+ * @param width Pixels of a line.
+ * @param height Lines.
+ * @param pfnc The format's PFNC code.
+ * @param[out] bytes Receives the size.
  * @return ::KXC_OK, ::KXC_UNKNOWN_FORMAT, or ::KXC_INVALID_ARGUMENT when bytes is null
  *         or the size does not fit in 64 bits.
  */
@@ -165,6 +193,13 @@ KXC_EXPORT kxc_status KXC_API kxc_frame_bytes(uint32_t width, uint32_t height, u
  * formats are widened. Reads at most source_bytes, writes at most
  * destination_count values: a source shorter than the frame leaves the
  * missing pixels 0 and answers ::KXC_OK.
+ * @param source The frame's bytes.
+ * @param source_bytes Bytes of source that may be read.
+ * @param width Pixels of a line.
+ * @param height Lines.
+ * @param pfnc The frame's PFNC code.
+ * @param[out] destination Receives width x height values.
+ * @param destination_count Values destination holds.
  * @return ::KXC_OK, ::KXC_UNKNOWN_FORMAT, ::KXC_INVALID_ARGUMENT (a null pointer),
  *         ::KXC_BUFFER_TOO_SMALL when destination_count < width x height.
  */
@@ -172,12 +207,22 @@ KXC_EXPORT kxc_status KXC_API kxc_unpack16(const void *source, size_t source_byt
                                            uint32_t pfnc, uint16_t *destination, size_t destination_count);
 /**
  * @brief Unpacks a frame into one 8-bit value per pixel: the value's top 8 significant bits.
+ * @param source The frame's bytes.
+ * @param source_bytes Bytes of source that may be read.
+ * @param width Pixels of a line.
+ * @param height Lines.
+ * @param pfnc The frame's PFNC code.
+ * @param[out] destination Receives width x height values.
+ * @param destination_count Bytes destination holds.
  * @return As kxc_unpack16.
  */
 KXC_EXPORT kxc_status KXC_API kxc_unpack8(const void *source, size_t source_bytes, uint32_t width, uint32_t height,
                                           uint32_t pfnc, uint8_t *destination, size_t destination_count);
 /**
  * @brief Scales unpacked values of a format to the full 16-bit range (value << (16 - significant_bits), low bits repeating the top ones), in place.
+ * @param[in,out] values The values, as kxc_unpack16 gives them.
+ * @param count Values to scale.
+ * @param pfnc The format they came in.
  * @return ::KXC_OK or ::KXC_UNKNOWN_FORMAT.
  */
 KXC_EXPORT kxc_status KXC_API kxc_scale16(uint16_t *values, size_t count, uint32_t pfnc);
@@ -186,14 +231,30 @@ KXC_EXPORT kxc_status KXC_API kxc_scale16(uint16_t *values, size_t count, uint32
  *
  * Any of the four layouts, any depth and packing (deeper formats are scaled
  * to 8 bits). Edges are handled by mirroring, so every pixel gets a value.
- * @return ::KXC_OK, ::KXC_UNKNOWN_FORMAT (also for a mono format), ::KXC_INVALID_ARGUMENT,
- *         ::KXC_BUFFER_TOO_SMALL when destination_bytes < width x height x 3.
+ * A source shorter than the frame is read as far as it goes, the missing
+ * pixels taken as 0.
+ * @param source The frame's bytes.
+ * @param source_bytes Bytes of source that may be read.
+ * @param width Pixels of a line.
+ * @param height Lines.
+ * @param pfnc The frame's PFNC code.
+ * @param[out] destination Receives width x height x 3 bytes, red, green, blue a pixel.
+ * @param destination_bytes Bytes destination holds.
+ * @return ::KXC_OK, ::KXC_UNKNOWN_FORMAT (also for a mono format), ::KXC_INVALID_ARGUMENT (a null pointer,
+ *         or a frame narrower or lower than 2 pixels), ::KXC_BUFFER_TOO_SMALL when destination_bytes < width x height x 3.
  */
 KXC_EXPORT kxc_status KXC_API kxc_demosaic_rgb8(const void *source, size_t source_bytes, uint32_t width,
                                                 uint32_t height, uint32_t pfnc, uint8_t *destination,
                                                 size_t destination_bytes);
 /**
  * @brief Demosaics a Bayer frame into RGB, three 16-bit values a pixel, at the format's own depth (not scaled).
+ * @param source The frame's bytes.
+ * @param source_bytes Bytes of source that may be read.
+ * @param width Pixels of a line.
+ * @param height Lines.
+ * @param pfnc The frame's PFNC code.
+ * @param[out] destination Receives width x height x 3 values, red, green, blue a pixel.
+ * @param destination_count Values destination holds.
  * @return As kxc_demosaic_rgb8, with destination_count counted in values (width x height x 3 needed).
  */
 KXC_EXPORT kxc_status KXC_API kxc_demosaic_rgb16(const void *source, size_t source_bytes, uint32_t width,
@@ -225,6 +286,7 @@ typedef struct kxc_camera_info {
  * @param infos Receives up to capacity entries; may be null when capacity is 0.
  * @param capacity Entries of infos.
  * @param[out] count Receives the number of cameras (also when it exceeds capacity: then only capacity are written, and the status is ::KXC_BUFFER_TOO_SMALL).
+ * @return ::KXC_OK, ::KXC_BUFFER_TOO_SMALL, or the driver's status of the enumeration.
  */
 KXC_EXPORT kxc_status KXC_API kxc_list_cameras(kxc_camera_info *infos, int32_t capacity, int32_t *count);
 
@@ -233,24 +295,40 @@ typedef struct kxc_camera kxc_camera;
 
 /**
  * @brief Opens the camera at an enumeration position (from 1).
+ * @param position The camera's position, from 1.
+ * @param[out] camera Receives the open camera.
  * @return ::KXC_OK, or the driver's status of BeginKXDevice (::STATUS_IN_WORK when it is open already).
  */
 KXC_EXPORT kxc_status KXC_API kxc_open(int32_t position, kxc_camera **camera);
-/** @brief Opens the camera with a serial number. @return As kxc_open. */
+/**
+ * @brief Opens the camera with a serial number.
+ * @param serial The serial number.
+ * @param[out] camera Receives the open camera.
+ * @return As kxc_open.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_open_serial(const char *serial, kxc_camera **camera);
 /**
  * @brief Closes a camera: closes its stream if one is open (as kxc_stream_close), then ends the driver's handle.
  *
  * Frames still held stay valid until released. Null is ignored. After it
  * returns the pointer is invalid.
+ * @param camera The camera; may be null.
  * @return ::KXC_OK, or the driver's status of EndKXDevice (the camera is closed all the same).
  * @par Threads
  * Not from a frame callback of the camera's own stream (answers ::STATUS_IN_WORK there).
  */
 KXC_EXPORT kxc_status KXC_API kxc_close(kxc_camera *camera);
-/** @brief The driver's handle of an open camera, for its raw exports. Null for null. Owned by the camera: never end it. */
+/**
+ * @brief The driver's handle of an open camera, for its raw exports.
+ * @param camera The camera.
+ * @return The handle; null for null. Owned by the camera: never end it.
+ */
 KXC_EXPORT DeviceHandle KXC_API kxc_camera_handle(const kxc_camera *camera);
-/** @brief The serial number the camera was opened by, or found when opened by position; "" when unknown. Never null; valid while the camera is open. */
+/**
+ * @brief The serial number the camera was opened by, or found when opened by position.
+ * @param camera The camera.
+ * @return The serial number; "" when unknown. Never null; valid while the camera is open.
+ */
 KXC_EXPORT const char *KXC_API kxc_camera_serial(const kxc_camera *camera);
 
 /** @brief The frame a camera delivers now. */
@@ -258,13 +336,22 @@ typedef struct kxc_geometry {
     uint32_t width;  /**< Output window width (register 0x218). */
     uint32_t height; /**< Output window height (register 0x21C). */
     uint32_t pfnc;   /**< Pixel format (register 0x29C; Mono8 for a camera without it). */
-    uint32_t reserved;
+    uint32_t reserved; /**< 0. */
     uint64_t bytes;  /**< Bytes of one frame. */
 } kxc_geometry;
 
-/** @brief Reads the frame's geometry from the camera. */
+/**
+ * @brief Reads the frame's geometry from the camera.
+ * @param camera The camera.
+ * @param[out] geometry Receives the geometry.
+ * @return ::KXC_OK, or the driver's status of a failed read.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_camera_geometry(kxc_camera *camera, kxc_geometry *geometry);
-/** @brief Software trigger: asks the camera for one frame (KXTriggerShot). May run beside a wait or grab. */
+/**
+ * @brief Software trigger: asks the camera for one frame (KXTriggerShot). May run beside a wait or grab.
+ * @param camera The camera.
+ * @return ::KXC_OK, or the driver's status of KXTriggerShot.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_trigger(kxc_camera *camera);
 /** @} */
 
@@ -295,11 +382,16 @@ typedef struct kxc_frame {
 
 /**
  * @brief Gives a frame back to its pool. Null is ignored.
+ * @param frame A frame the caller holds; may be null.
  * @par Threads
  * Any thread, beside any other call, the delivery thread included.
  */
 KXC_EXPORT void KXC_API kxc_frame_release(const kxc_frame *frame);
-/** @brief The frame's format name ("Mono8", ...); "" for an unknown code. Never null. */
+/**
+ * @brief The frame's format name.
+ * @param frame A frame the caller holds.
+ * @return "Mono8", ...; "" for an unknown code. Never null.
+ */
 KXC_EXPORT const char *KXC_API kxc_frame_format_name(const kxc_frame *frame);
 /** @} */
 
@@ -310,19 +402,34 @@ KXC_EXPORT const char *KXC_API kxc_frame_format_name(const kxc_frame *frame);
  */
 /** @brief A cancellation token. Opaque. One token may serve any number of waits at once. */
 typedef struct kxc_cancel kxc_cancel;
-/** @brief Makes a token, not cancelled. */
+/**
+ * @brief Makes a token, not cancelled.
+ * @param[out] token Receives the token.
+ * @return ::KXC_OK, ::KXC_INVALID_ARGUMENT or ::STATUS_NOT_ENOUGH_SYSTEM_MEMORY.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_cancel_create(kxc_cancel **token);
 /**
  * @brief Cancels: every wait and grab using the token, those in progress and those begun later, answers ::KXC_CANCELLED until kxc_cancel_reset().
+ * @param token The token.
  * @par Threads
  * Any thread, beside any other call; also from a signal handler's thread, not from inside a signal handler.
  */
 KXC_EXPORT void KXC_API kxc_cancel_fire(kxc_cancel *token);
-/** @brief Makes the token usable again. */
+/**
+ * @brief Makes the token usable again.
+ * @param token The token.
+ */
 KXC_EXPORT void KXC_API kxc_cancel_reset(kxc_cancel *token);
-/** @brief Whether the token is cancelled (1) or not (0). */
+/**
+ * @brief Whether the token is cancelled.
+ * @param token The token.
+ * @return 1 when cancelled, else 0.
+ */
 KXC_EXPORT int32_t KXC_API kxc_cancel_is_fired(const kxc_cancel *token);
-/** @brief Frees a token no wait uses any more. Null is ignored. */
+/**
+ * @brief Frees a token no wait uses any more. Null is ignored.
+ * @param token The token; may be null.
+ */
 KXC_EXPORT void KXC_API kxc_cancel_destroy(kxc_cancel *token);
 /** @} */
 
@@ -353,9 +460,9 @@ KXC_EXPORT void KXC_API kxc_cancel_destroy(kxc_cancel *token);
  */
 
 enum {
-    KXC_STREAM_QUEUE = 0,
-    KXC_STREAM_NEWEST = 1,
-    KXC_STREAM_CALLBACK = 2
+    KXC_STREAM_QUEUE = 0,   /**< Every frame queued in arrival order. */
+    KXC_STREAM_NEWEST = 1,  /**< Only the newest frame kept. */
+    KXC_STREAM_CALLBACK = 2 /**< Each frame handed to a callback on the delivery thread. */
 };
 
 /** @brief A stream. Opaque. At most one per camera. */
@@ -385,7 +492,9 @@ typedef struct kxc_stream_stats {
 
 /**
  * @brief Opens the camera's stream (the driver's image channel), not started.
+ * @param camera The camera.
  * @param config The stream's mode and sizes; null for the defaults.
+ * @param[out] stream Receives the stream.
  * @return ::KXC_OK, ::KXC_BUSY when the camera has a stream, ::KXC_INVALID_ARGUMENT
  *         (callback mode without a callback, an undefined mode), or the driver's status of KXOpenSnap.
  */
@@ -396,6 +505,7 @@ KXC_EXPORT kxc_status KXC_API kxc_stream_open(kxc_camera *camera, const kxc_stre
  *
  * Frames handed out by an earlier run stay valid. Counts and frame numbers
  * go on from the earlier run; frame numbers count from 0 at each start.
+ * @param stream The stream.
  * @return ::KXC_OK, ::KXC_BUSY when it runs already, ::STATUS_NOT_ENOUGH_SYSTEM_MEMORY,
  *         or the driver's status of KXStartSnap.
  */
@@ -405,6 +515,7 @@ KXC_EXPORT kxc_status KXC_API kxc_stream_start(kxc_stream *stream);
  *
  * After it returns no frame is delivered, nor any callback running (called
  * from the callback it returns at once, and no later callback comes).
+ * @param stream The stream.
  * @return ::KXC_OK (also when it did not run), or the driver's status of KXStopSnap.
  * @par Threads
  * Any thread, from inside another thread's wait, or from the callback.
@@ -412,6 +523,8 @@ KXC_EXPORT kxc_status KXC_API kxc_stream_start(kxc_stream *stream);
 KXC_EXPORT kxc_status KXC_API kxc_stream_stop(kxc_stream *stream);
 /**
  * @brief Waits for the next frame, up to timeout_ms (0: do not wait; UINT32_MAX: no limit).
+ * @param stream The stream.
+ * @param timeout_ms Milliseconds to wait at most.
  * @param cancel A token that ends the wait with ::KXC_CANCELLED; may be null.
  * @param[out] frame Receives the frame, which the caller now holds.
  * @return ::KXC_OK, ::KXC_TIMEOUT, ::KXC_CANCELLED, ::KXC_STOPPED (stopped or closed and nothing
@@ -421,9 +534,18 @@ KXC_EXPORT kxc_status KXC_API kxc_stream_stop(kxc_stream *stream);
  */
 KXC_EXPORT kxc_status KXC_API kxc_stream_wait(kxc_stream *stream, uint32_t timeout_ms, kxc_cancel *cancel,
                                               const kxc_frame **frame);
-/** @brief The stream's counts. Any thread, beside anything. */
+/**
+ * @brief The stream's counts. Any thread, beside anything.
+ * @param stream The stream.
+ * @param[out] stats Receives the counts.
+ * @return ::KXC_OK or ::KXC_INVALID_ARGUMENT.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_stream_stats_get(const kxc_stream *stream, kxc_stream_stats *stats);
-/** @brief Whether acquisition runs (1) or not (0). */
+/**
+ * @brief Whether acquisition runs.
+ * @param stream The stream.
+ * @return 1 when it runs, else 0.
+ */
 KXC_EXPORT int32_t KXC_API kxc_stream_running(const kxc_stream *stream);
 /**
  * @brief Stops if running, closes the channel, wakes every wait (they answer ::KXC_STOPPED) and frees the stream.
@@ -431,6 +553,7 @@ KXC_EXPORT int32_t KXC_API kxc_stream_running(const kxc_stream *stream);
  * Waits in progress return before the stream's memory goes; queued frames
  * not handed out go back to the pool; frames held stay valid until
  * released. Null is ignored.
+ * @param stream The stream; may be null.
  * @return ::KXC_OK, or the driver's status of KXStopSnap or KXCloseSnap (closed all the same).
  * @par Threads
  * Any thread, from inside another thread's wait, or from the callback.
@@ -452,6 +575,11 @@ enum {
  * The camera must have no stream open. Waits at most timeout_ms for all
  * frames together (UINT32_MAX: no limit). A failed frame ends the grab with
  * its status, the frames before it kept.
+ * @param camera The camera.
+ * @param count Frames to grab, 1 or more.
+ * @param timeout_ms Milliseconds to wait at most for all of them.
+ * @param flags ::KXC_GRAB_TRIGGER or 0.
+ * @param cancel A token that ends the grab with ::KXC_CANCELLED; may be null.
  * @param frames Receives count frame pointers; the caller releases each one written.
  * @param[out] grabbed Receives how many were written, also on failure; may be null.
  * @return ::KXC_OK when all came, ::KXC_TIMEOUT, ::KXC_CANCELLED, the failed frame's status,
@@ -502,22 +630,37 @@ typedef struct kxc_feature_info {
     uint32_t reserved;         /**< 0. */
 } kxc_feature_info;
 
-/** @brief Features in the table (the standard-name rows included). */
+/**
+ * @brief Features in the table (the standard-name rows included).
+ * @return The number of rows.
+ */
 KXC_EXPORT int32_t KXC_API kxc_feature_count(void);
-/** @brief Row index; null beyond. */
+/**
+ * @brief A row of the table by its index.
+ * @param index 0 to count-1.
+ * @return The row; null beyond.
+ */
 KXC_EXPORT const kxc_feature_info *KXC_API kxc_feature_at(int32_t index);
-/** @brief The row of a name or standard name, without regard to case; null when none. */
+/**
+ * @brief The row of a name or standard name, without regard to case.
+ * @param name The name; may be null.
+ * @return The row; null when none.
+ */
 KXC_EXPORT const kxc_feature_info *KXC_API kxc_feature_find(const char *name);
 
 /** @brief The range a camera reports for one field of a feature, in the feature's unit. */
 typedef struct kxc_range {
-    double minimum;
-    double maximum;
-    double step;
+    double minimum; /**< The smallest value. */
+    double maximum; /**< The largest value. */
+    double step;    /**< Values lie on minimum + n x step (0 when any value between goes). */
 } kxc_range;
 
 /**
  * @brief The camera's range for a field of a feature (field from 0).
+ * @param camera The camera.
+ * @param name The feature's name or standard name.
+ * @param field The field, from 0.
+ * @param[out] range Receives the range.
  * @return ::KXC_OK, ::KXC_UNKNOWN_FEATURE, ::KXC_INVALID_ARGUMENT (no such field, or the feature has no range),
  *         or the driver's status when the camera lacks it.
  */
@@ -525,25 +668,55 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_range(kxc_camera *camera, const char *
                                                 kxc_range *range);
 /**
  * @brief Reads a feature's value as text ("20", "0.5", "Mono12Packed", "0,0,640,480").
+ * @param camera The camera.
+ * @param name The feature's name or standard name.
+ * @param buffer Receives the text, terminated; may be null when capacity is 0.
+ * @param capacity Bytes of buffer.
  * @param[out] needed Receives the size needed with the terminating zero; may be null.
+ * @return ::KXC_OK, ::KXC_UNKNOWN_FEATURE, ::KXC_READ_ONLY (a command), ::KXC_BUFFER_TOO_SMALL, or the driver's status.
  */
 KXC_EXPORT kxc_status KXC_API kxc_feature_get_text(kxc_camera *camera, const char *name, char *buffer,
                                                    size_t capacity, size_t *needed);
 /**
  * @brief Sets a feature from text, checked against the camera's range first.
+ * @param camera The camera.
+ * @param name The feature's name or standard name.
+ * @param value The value as text, as kxc_feature_get_text gives it.
  * @return ::KXC_OK, ::KXC_UNKNOWN_FEATURE, ::KXC_READ_ONLY, ::KXC_BAD_VALUE (kxc_last_error() names the
  *         limit broken), ::STATUS_IN_WORK while streaming for a locked feature, or the driver's refusal.
  */
 KXC_EXPORT kxc_status KXC_API kxc_feature_set_text(kxc_camera *camera, const char *name, const char *value);
-/** @brief Reads a feature of one value as a number (an enum as its index or code). */
+/**
+ * @brief Reads a feature of one value as a number (an enum as its index or code).
+ * @param camera The camera.
+ * @param name The feature's name or standard name.
+ * @param[out] value Receives the value, in the feature's unit.
+ * @return As kxc_feature_get_text.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_feature_get_number(kxc_camera *camera, const char *name, double *value);
-/** @brief Sets a feature of one value from a number. @return As kxc_feature_set_text. */
+/**
+ * @brief Sets a feature of one value from a number.
+ * @param camera The camera.
+ * @param name The feature's name or standard name.
+ * @param value The value, in the feature's unit.
+ * @return As kxc_feature_set_text.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_feature_set_number(kxc_camera *camera, const char *name, double value);
-/** @brief Executes a command feature (TriggerSoftware). */
+/**
+ * @brief Executes a command feature (TriggerSoftware).
+ * @param camera The camera.
+ * @param name The feature's name or standard name.
+ * @return ::KXC_OK, ::KXC_UNKNOWN_FEATURE, or the driver's status of the command.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_feature_execute(kxc_camera *camera, const char *name);
 /**
  * @brief The choices this camera offers for an enum feature, '|'-separated ("Mono8|Mono12|Mono12Packed").
+ * @param camera The camera.
+ * @param name The feature's name or standard name.
+ * @param buffer Receives the text, terminated; may be null when capacity is 0.
+ * @param capacity Bytes of buffer.
  * @param[out] needed As kxc_feature_get_text.
+ * @return As kxc_feature_get_text.
  */
 KXC_EXPORT kxc_status KXC_API kxc_feature_choices(kxc_camera *camera, const char *name, char *buffer,
                                                   size_t capacity, size_t *needed);
@@ -562,25 +735,50 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_choices(kxc_camera *camera, const char
  * depth and values are checked before anything reaches the camera.
  * @{
  */
-/** @brief Writes the camera's settings to a file (replaced atomically). */
+/**
+ * @brief Writes the camera's settings to a file (replaced atomically).
+ * @param camera The camera.
+ * @param path The file, UTF-8.
+ * @return ::KXC_OK, ::KXC_FILE_ERROR, or the driver's status of a failed read.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_settings_save(kxc_camera *camera, const char *path);
 /**
  * @brief Loads settings from a file.
+ * @param camera The camera.
+ * @param path The file, UTF-8.
  * @param report Receives one line a feature not applied, "name: reason\n" (cut to fit, terminated); may be null.
+ * @param report_capacity Bytes of report.
  * @return ::KXC_OK when all applied, ::KXC_PARTIAL when some were not, ::KXC_FILE_ERROR, ::KXC_BAD_FILE,
  *         ::STATUS_IN_WORK while streaming.
  */
 KXC_EXPORT kxc_status KXC_API kxc_settings_load(kxc_camera *camera, const char *path, char *report,
                                                 size_t report_capacity);
-/** @brief The camera's settings as JSON text. @param[out] needed As kxc_feature_get_text. */
+/**
+ * @brief The camera's settings as JSON text.
+ * @param camera The camera.
+ * @param buffer Receives the text, terminated; may be null when capacity is 0.
+ * @param capacity Bytes of buffer.
+ * @param[out] needed As kxc_feature_get_text.
+ * @return ::KXC_OK, ::KXC_BUFFER_TOO_SMALL, or the driver's status of a failed read.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_settings_to_text(kxc_camera *camera, char *buffer, size_t capacity,
                                                    size_t *needed);
-/** @brief Applies settings from JSON text. @return As kxc_settings_load. */
+/**
+ * @brief Applies settings from JSON text.
+ * @param camera The camera.
+ * @param text The settings, as kxc_settings_to_text writes them.
+ * @param report As kxc_settings_load.
+ * @param report_capacity Bytes of report.
+ * @return As kxc_settings_load.
+ */
 KXC_EXPORT kxc_status KXC_API kxc_settings_from_text(kxc_camera *camera, const char *text, char *report,
                                                      size_t report_capacity);
 /** @} */
 
-/** @brief The layer's version, "1.0.0". */
+/**
+ * @brief The layer's version.
+ * @return "1.0.0". Never null.
+ */
 KXC_EXPORT const char *KXC_API kxc_version(void);
 
 #ifdef __cplusplus

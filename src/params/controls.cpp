@@ -8,17 +8,11 @@
 #include <cstdint>
 
 #include "device/camera_device.h"
+#include "params/param_tables.h"
 
 namespace kx {
 
 namespace {
-
-enum class ControlKind {
-    Ranged,        // validated by the range registers, written unchanged
-    Inverted,      // implemented register only; writes 1 exactly for value 0
-    Exposure,      // ranged, scaled by the exposure unit, remembered
-    ExposureUnit,  // switches the unit and rewrites the exposure register
-};
 
 struct ControlRow {
     uint8_t code;
@@ -121,7 +115,22 @@ StatusCode RunControl(CCameraDevice& device, const ControlRow* row, int32_t valu
     return STATUS_INTERNAL_ERROR;
 }
 
+template <std::size_t N>
+std::size_t ListRows(const ControlRow (&table)[N], ControlCodeListing* rows, std::size_t capacity) {
+    for (std::size_t i = 0; i < N && i < capacity; ++i) rows[i] = {table[i].code, table[i].kind, table[i].value};
+    return N;
+}
+
 }  // namespace
+
+std::size_t ListControlCodes(ControlFamily family, ControlCodeListing* rows, std::size_t capacity) {
+    switch (family) {
+        case ControlFamily::Adc: return ListRows(kAdcControls, rows, capacity);
+        case ControlFamily::Agc: return ListRows(kAgcControls, rows, capacity);
+        case ControlFamily::Aec: return ListRows(kAecControls, rows, capacity);
+    }
+    return 0;
+}
 
 StatusCode CCameraDevice::ADCControl(uint32_t code, int32_t value) {
     return RunControl(*this, FindControl(kAdcControls, code), value);

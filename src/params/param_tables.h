@@ -1,4 +1,4 @@
-// param_tables.h - the rows of the KXGetDeviceInfo and KXDeviceControl tables, for the tests and the reference that list them.
+// param_tables.h - the rows of the KXGetDeviceInfo, KXDeviceControl and control tables, for the tests, the reference and the named codes that list them.
 //
 // The tables themselves stay beside their handlers (device_info.cpp,
 // direct_access.cpp); these views let a program enumerate the defined types
@@ -37,6 +37,26 @@ struct DeviceControlRow {
 
 // The rows, in type order.
 const DeviceControlRow* DeviceControlRows(std::size_t* count);
+
+// The three control exports (KXADCControl, KXAGCControl, KXAECControl).
+enum class ControlFamily { Adc, Agc, Aec };
+
+// What a control code does with its value.
+enum class ControlKind {
+    Ranged,        // validated by the range registers, written unchanged
+    Inverted,      // implemented register only; writes 1 exactly for value 0
+    Exposure,      // ranged, scaled by the exposure unit, remembered
+    ExposureUnit,  // switches the unit and rewrites the exposure register
+};
+
+struct ControlCodeListing {
+    uint32_t code;
+    ControlKind kind;
+    uint32_t valueRegister;
+};
+
+// Copies up to capacity rows of a family, in table order; returns the number of codes.
+std::size_t ListControlCodes(ControlFamily family, ControlCodeListing* rows, std::size_t capacity);
 
 }  // namespace kx
 

@@ -9,8 +9,10 @@ cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../export_table.cmake)
 require_arguments(check_runtime_imports OBJDUMP BIN_DIR)
 
+# api-ms-win-core-synch-l1-2-0.dll is the API set of WaitOnAddress (Windows 8
+# and later), which the camera layer's waits sleep on.
 set(_allowed kernel32.dll msvcrt.dll ntdll.dll advapi32.dll user32.dll gdi32.dll shell32.dll ole32.dll
-             oleaut32.dll ws2_32.dll qmusbbase.dll kxcamdr.dll)
+             oleaut32.dll ws2_32.dll api-ms-win-core-synch-l1-2-0.dll qmusbbase.dll kxcamdr.dll kxcamera.dll)
 
 file(GLOB _binaries ${BIN_DIR}/*.dll ${BIN_DIR}/*.exe)
 if(NOT _binaries)
