@@ -145,8 +145,8 @@ class Feature:
         for field in range(self.field_count):
             r = _Range()
             rc = layer.kxc_feature_range(owner, self.key, field, ctypes.byref(r))
-            if rc == errors.STATUS["KXC_INVALID_ARGUMENT"]:
-                return None
+            if rc in (errors.STATUS["KXC_INVALID_ARGUMENT"], errors.STATUS["STATUS_NOT_SUPPORT_INTERFACE"]):
+                return None  # no range, or the camera lacks the feature
             errors.check_layer(rc, "%s: range" % self.name)
             if self.type == FLOAT:
                 ranges.append(Range(r.minimum, r.maximum, r.step))
