@@ -168,7 +168,7 @@ class Frame:
         fmt = self.pixel_format
         image = self.to_rgb()[:, :, ::-1] if fmt is not None and fmt.layout is not None else self.array
         if image.dtype == np.uint16 and fmt.bits < 16:
-            image = np.left_shift(image, 16 - fmt.bits)
+            image = pixel_formats.scale16(image, fmt)
         return np.ascontiguousarray(image)
 
     def save(self, path):

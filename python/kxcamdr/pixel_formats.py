@@ -77,6 +77,13 @@ def unpack16(raw, width, height, fmt):
     return out
 
 
+def scale16(values, fmt):
+    """A new uint16 array of values scaled to the full 16-bit range by the layer (kxc_scale16)."""
+    out = np.array(values, np.uint16, order="C", copy=True)
+    _check(layer.kxc_scale16(out.ctypes.data, out.size, fmt.pfnc), "kxc_scale16(%s)" % fmt.name)
+    return out
+
+
 def demosaic(address, size, width, height, fmt):
     """A new (height, width, 3) RGB array of a Bayer frame, bilinear, by the layer.
 
