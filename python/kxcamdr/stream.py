@@ -73,9 +73,7 @@ class Stream:
         self._state = "new"
         self._lock = threading.Lock()
         self._idle = threading.Condition(self._lock)
-        self._waiters = 0        # waits begun on _handle and not yet returned
-        self._out = ctypes.c_void_p()
-        self._out_ref = ctypes.byref(self._out)
+        self._waiters = []       # a token of each wait that may be on _handle (list calls are atomic)
         self._last = _Stats()
         self._t0 = time.monotonic()
         self._t1 = None
@@ -129,7 +127,7 @@ class Stream:
                     # STOPPED once stopped), and none can begin any more: the
                     # stream's memory may go once the last has returned.
                     rc = layer.kxc_stream_stop(opened)
-                    with self._lock:
+                    with self._idle:
                         while self._waiters:
                             self._idle.wait(1.0)
                     self._keep_stats(opened)
@@ -162,35 +160,35 @@ class Stream:
 
     # --- consuming -----------------------------------------------------------
 
-    def _wait(self, slice_ms):
-        """One slice of a wait: the layer's status; a frame is left in self._out."""
-        with self._lock:
-            handle = self._handle
-            if handle is None:
-                return _KXC_STOPPED
-            self._waiters += 1
-        try:
-            return layer.kxc_stream_wait(handle, slice_ms, None, self._out_ref)
-        finally:
-            with self._lock:
-                self._waiters -= 1
-                if not self._waiters and self._handle is None:
-                    self._idle.notify_all()
-
-    def _claim(self):
-        """The Frame of the address the last wait left; no Ctrl-C can fall between the two stores."""
+    def _claim(self, out):
+        """The Frame of the address a wait left in out; no Ctrl-C can fall between the two stores."""
         frame = _new(Frame)
         frame._pixels = frame._info = frame._array = None
-        frame._address = self._out.value
-        self._out.value = None
+        frame._address = out.value
+        out.value = None
         return frame
 
-    def _drop_unclaimed(self):
+    @staticmethod
+    def _drop_unclaimed(out):
         # A Ctrl-C between a wait's return and the claim: the frame goes back.
-        address = self._out.value
-        self._out.value = None
+        address = out.value
+        out.value = None
         if address:
             _release(address)
+
+    def _waited(self, token):
+        """A wait of token has returned: the stream may be closed once none is left."""
+        waiters = self._waiters
+        try:
+            waiters.remove(token)
+        except ValueError:
+            pass
+        if not waiters and self._handle is None:
+            self._notify_idle()
+
+    def _notify_idle(self):
+        with self._idle:
+            self._idle.notify_all()
 
     def get(self, timeout=_DEFAULT):
         """The next Frame, or None once the stream has stopped.
@@ -198,17 +196,27 @@ class Stream:
         Waits at most timeout seconds (default: the stream's; None waits for
         ever) and raises HwIoTimeoutError when no frame came. A failed frame
         is handed out with its status; when the camera no longer answers after
-        one (it was unplugged), the stream stops and HwIoError is raised."""
+        one (it was unplugged), the stream stops and HwIoError is raised.
+        Several threads may wait at once."""
         wait = self.timeout if timeout is _DEFAULT else timeout
         deadline = None if wait is None else time.monotonic() + wait
+        out = ctypes.c_void_p()
+        token = object()
         try:
             while True:
                 slice_ms = _SLICE_MS
                 if deadline is not None:
                     slice_ms = min(_SLICE_MS, max(0, int((deadline - time.monotonic()) * 1000) + 1))
-                rc = self._wait(slice_ms)
+                # Counted before the stream is looked at, so that a stop that
+                # comes in between waits for this wait (see _stop).
+                self._waiters.append(token)
+                handle = self._handle
+                if handle is None:
+                    return None
+                rc = layer.kxc_stream_wait(handle, slice_ms, None, ctypes.byref(out))
+                self._waited(token)
                 if rc == 0:
-                    frame = self._claim()
+                    frame = self._claim(out)
                     if _i32_at(frame._address + _STATUS_OFFSET).value != 0:
                         self._failed_frame(frame)
                     return frame
@@ -218,9 +226,9 @@ class Stream:
                     errors.check_layer(rc, "stream: kxc_stream_wait")
                 if deadline is not None and time.monotonic() >= deadline:
                     raise self._timed_out(wait)
-        except BaseException:
-            self._drop_unclaimed()
-            raise
+        finally:
+            self._waited(token)
+            self._drop_unclaimed(out)
 
     def _timed_out(self, wait):
         return errors.error(errors.STATUS["STATUS_HW_IO_TIMEOUT"], "stream: no frame within %g s" % wait)
@@ -233,13 +241,15 @@ class Stream:
 
     def __iter__(self):
         # get() with its steps inline: a loop that only counts frames costs
-        # little more than the layer's wait.
-        lock = self._lock
-        out = self._out
-        out_ref = self._out_ref
+        # little more than the layer's wait. A generator runs in one thread at
+        # a time, so its frame cell is its own.
+        out = ctypes.c_void_p()
+        out_ref = ctypes.byref(out)
+        waiters = self._waiters
         wait = layer.kxc_stream_wait
         monotonic = time.monotonic
         frame_status = _i32_at
+        token = object()
         try:
             while True:
                 timeout = self.timeout
@@ -248,18 +258,14 @@ class Stream:
                     slice_ms = _SLICE_MS
                     if deadline is not None:
                         slice_ms = min(_SLICE_MS, max(0, int((deadline - monotonic()) * 1000) + 1))
-                    with lock:
-                        handle = self._handle
-                        if handle is None:
-                            return
-                        self._waiters += 1
-                    try:
-                        rc = wait(handle, slice_ms, None, out_ref)
-                    finally:
-                        with lock:
-                            self._waiters -= 1
-                            if not self._waiters and self._handle is None:
-                                self._idle.notify_all()
+                    waiters.append(token)
+                    handle = self._handle
+                    if handle is None:
+                        return
+                    rc = wait(handle, slice_ms, None, out_ref)
+                    waiters.remove(token)
+                    if not waiters and self._handle is None:
+                        self._notify_idle()
                     if rc == 0:
                         break
                     if rc == _KXC_STOPPED:
@@ -277,7 +283,8 @@ class Stream:
                 yield frame
         finally:
             # The loop ended, was broken out of, or raised (KeyboardInterrupt too).
-            self._drop_unclaimed()
+            self._waited(token)
+            self._drop_unclaimed(out)
             self._stop_quietly()
 
     def __enter__(self):
@@ -291,20 +298,16 @@ class Stream:
 
     @property
     def stats(self):
-        with self._lock:
+        token = object()
+        counts = self._last
+        try:
+            self._waiters.append(token)
             handle = self._handle
             if handle is not None:
-                self._waiters += 1
-        counts = self._last
-        if handle is not None:
-            try:
                 counts = _Stats()
                 layer.kxc_stream_stats_get(handle, ctypes.byref(counts))
-            finally:
-                with self._lock:
-                    self._waiters -= 1
-                    if not self._waiters and self._handle is None:
-                        self._idle.notify_all()
+        finally:
+            self._waited(token)
         end = self._t1 if self._t1 is not None else time.monotonic()
         seconds = max(end - self._t0, 1e-9)
         dropped = counts.dropped + counts.skipped

@@ -177,12 +177,17 @@ def test_unplug_during_a_snapshot_raises(mono):
     cam.close()
 
 
-def test_keyboard_interrupt_during_a_stream_ends_cleanly():
-    child = subprocess.Popen([sys.executable, os.path.join(HERE, "interrupted_stream.py")],
+@pytest.mark.parametrize("mode", ["frames", "idle"])
+def test_keyboard_interrupt_during_a_stream_ends_cleanly(mode):
+    # idle: the loop waits on the layer for a frame that never comes; the
+    # wait's short slices let Python raise the interrupt at once.
+    child = subprocess.Popen([sys.executable, os.path.join(HERE, "interrupted_stream.py")] +
+                             (["idle"] if mode == "idle" else []),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline().strip() == "streaming"
         time.sleep(0.2)
+        sent = time.monotonic()
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=20)
     finally:
@@ -190,6 +195,8 @@ def test_keyboard_interrupt_during_a_stream_ends_cleanly():
             child.kill()
     assert child.returncode == 0, err
     assert "interrupted; stream stopped, no callback after close" in out
+    raised = float(out.split("at ")[-1])
+    assert raised - sent < 1.0  # not the stream's 30 s timeout
 
 
 def _interrupt_after(monkeypatch, call):
