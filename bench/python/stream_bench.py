@@ -1,16 +1,18 @@
-"""Frames per second through kxcamdr's Camera.stream() against the C driver, in one run.
+"""Frames per second through kxcamdr's Camera.stream() against the camera layer's own C stream, in one run.
 
     /usr/bin/python3 bench/python/stream_bench.py [--tree build/release] [--seconds 2] [--rounds 3]
 
-Both sides stream the same replayed frames (simulator replay mode, byte i =
-i * 131 + 7) from a simulated mono camera at the simulator's fastest rate into
-a ring of the same size: the C side is kxcamdr_stream_rate (bench/stream_rate.c,
-a callback that only counts), the Python side a for loop over Camera.stream()
-that takes every frame and lets it go. The rounds alternate the two sides so
-a change in the machine's load hits both; the medians are printed as a
-Markdown table. The 64-byte case gives the package's cost per frame.
+Both sides consume the same layer stream (queue mode, a pool of twice the
+ring) of the same replayed frames (simulator replay mode, byte i = i * 131 +
+7) from a simulated mono camera at the simulator's fastest rate: the C side is
+kxcamera_stream_rate (bench/layer_stream_rate.c, kxc_stream_wait and
+kxc_frame_release in a loop that only counts), the Python side a for loop over
+Camera.stream() that takes every frame and lets it go. The rounds alternate
+the two sides so a change in the machine's load hits both; the medians are
+printed as a Markdown table, with the machine's load average. The 64-byte
+case at a paced rate gives the package's CPU cost per frame.
 
-Needs a tree configured with -DKXCAMDR_BENCH=ON (for kxcamdr_stream_rate)."""
+Needs a tree configured with -DKXCAMDR_BENCH=ON (for kxcamera_stream_rate)."""
 
 import argparse
 import os
@@ -36,7 +38,7 @@ PACED_RATE = 5000
 
 
 def c_run(tree, width, height, pfnc, seconds, ring, rate=0):
-    out = subprocess.run([os.path.join(tree, "bin", "kxcamdr_stream_rate"), str(width), str(height), hex(pfnc),
+    out = subprocess.run([os.path.join(tree, "bin", "kxcamera_stream_rate"), str(width), str(height), hex(pfnc),
                           str(seconds), str(ring), str(rate)], capture_output=True, text=True, check=True).stdout
     return {k: float(v) for k, v in (f.split("=") for f in out.split())}
 
@@ -84,7 +86,9 @@ def main():
     import kxcamdr
     from kxcamdr import sim
 
-    print("| Frames | ring | C driver (fps) | Camera.stream() (fps) | delivered to the package (fps) | ratio |")
+    print("Load average before: %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))
+    print()
+    print("| Frames | ring | layer, C (fps) | Camera.stream() (fps) | delivered by the layer (fps) | ratio |")
     print("|---|---:|---:|---:|---:|---:|")
     for label, width, height, pfnc, ring in CASES:
         c, py, delivered = [], [], []
@@ -106,10 +110,11 @@ def main():
         py_rate.append(rate)
         py_cpu.append(cpu)
     print()
-    print("64-byte frames at %d fps: CPU time per frame, C driver %.1f us, Camera.stream() %.1f us "
+    print("64-byte frames at %d fps: CPU time per frame, layer in C %.1f us, Camera.stream() %.1f us "
           "(%.0f fps handed over): the package costs %.1f us a frame" % (
               PACED_RATE, statistics.median(c_cpu), statistics.median(py_cpu), statistics.median(py_rate),
               statistics.median(py_cpu) - statistics.median(c_cpu)))
+    print("Load average after: %.1f %.1f %.1f" % os.getloadavg())
 
 
 if __name__ == "__main__":

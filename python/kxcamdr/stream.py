@@ -252,12 +252,12 @@ class Stream:
         token = object()
         try:
             while True:
+                # The first slice is tried at once; the deadline is only
+                # reckoned once a slice has passed without a frame.
                 timeout = self.timeout
-                deadline = None if timeout is None else monotonic() + timeout
+                slice_ms = _SLICE_MS if timeout is None else min(_SLICE_MS, int(timeout * 1000) + 1)
+                deadline = None
                 while True:
-                    slice_ms = _SLICE_MS
-                    if deadline is not None:
-                        slice_ms = min(_SLICE_MS, max(0, int((deadline - monotonic()) * 1000) + 1))
                     waiters.append(token)
                     handle = self._handle
                     if handle is None:
@@ -272,8 +272,13 @@ class Stream:
                         return
                     if rc != _KXC_TIMEOUT:
                         errors.check_layer(rc, "stream: kxc_stream_wait")
-                    if deadline is not None and monotonic() >= deadline:
-                        raise self._timed_out(timeout)
+                    if timeout is not None:
+                        now = monotonic()
+                        if deadline is None:
+                            deadline = now - slice_ms / 1000 + timeout
+                        if now >= deadline:
+                            raise self._timed_out(timeout)
+                        slice_ms = min(_SLICE_MS, int((deadline - now) * 1000) + 1)
                 frame = _new(Frame)
                 frame._pixels = frame._info = frame._array = None
                 frame._address = out.value
