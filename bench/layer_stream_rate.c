@@ -6,7 +6,8 @@
  *   kxcamera_stream_rate WIDTH HEIGHT PFNC SECONDS [RING [RATE [POOL]]]
  *
  * Prints one line: frames=N seconds=S fps=F frame_bytes=B cpu_us_per_frame=C
- * delivered_fps=D (the process' CPU time per frame handed: at a RATE both
+ * delivered_fps=D consumer_cpu_us_per_frame=T (the process' CPU time per frame
+ * handed, and the consuming thread's alone: at a RATE both
  * keep up with, what a frame costs the machine). RATE 0, the default, is as
  * fast as the simulator can; POOL defaults to twice RING, as the Python
  * package's. Plugs its own simulated mono camera, as the Python side does,
@@ -24,6 +25,14 @@
 static double Now(void) {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+/* The consumer thread's own CPU time: what taking frames costs, without the
+ * delivery thread's and the simulator's. */
+static double ThreadCpuSeconds(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
@@ -76,6 +85,7 @@ int main(int argc, char **argv) {
     kxc_stream_stats_get(stream, &before);
     double t0 = Now();
     double cpu0 = CpuSeconds();
+    double thread0 = ThreadCpuSeconds();
     int64_t handed = 0;
     for (;;) {
         if (kxc_stream_wait(stream, 10000, NULL, &frame) != KXC_OK) return 1;
@@ -85,12 +95,15 @@ int main(int argc, char **argv) {
     }
     double t1 = Now();
     double cpu = CpuSeconds() - cpu0;
+    double thread_cpu = ThreadCpuSeconds() - thread0;
     kxc_stream_stats_get(stream, &after);
     kxc_stream_close(stream);
     kxc_close(camera);
     free(replay);
-    printf("frames=%lld seconds=%.3f fps=%.1f frame_bytes=%llu cpu_us_per_frame=%.3f delivered_fps=%.1f\n",
+    printf("frames=%lld seconds=%.3f fps=%.1f frame_bytes=%llu cpu_us_per_frame=%.3f delivered_fps=%.1f "
+           "consumer_cpu_us_per_frame=%.3f\n",
            (long long)handed, t1 - t0, (double)handed / (t1 - t0), (unsigned long long)bytes,
-           handed > 0 ? cpu * 1e6 / (double)handed : 0.0, (double)(after.delivered - before.delivered) / (t1 - t0));
+           handed > 0 ? cpu * 1e6 / (double)handed : 0.0, (double)(after.delivered - before.delivered) / (t1 - t0),
+           handed > 0 ? thread_cpu * 1e6 / (double)handed : 0.0);
     return 0;
 }
