@@ -114,3 +114,20 @@ def test_a_failed_frame_fails_the_snap_with_its_status(mono):
     with pytest.raises(kxcamdr.HwIoTimeoutError, match="snap: frame 1 of 1"):
         cam.snap()
     assert cam.snap().ok
+
+
+@pytest.mark.parametrize("name", [f.name for f in pixel_formats.FORMATS])
+def test_every_format_of_the_layers_table_is_bit_exact_through_the_layer(mono, name):
+    # The camera's format register set directly, so that every format the
+    # layer knows, the Bayer layouts this model does not offer too, comes
+    # through the layer's stream and its conversions.
+    cam, simcam = mono
+    fmt = pixel_formats.by_name(name)
+    simcam.set_register(0x29C, fmt.pfnc)
+    frame = cam.snap()
+    assert frame.format_name == name
+    expected = simcam.render_frame(sim.frame_sequence(frame.data))
+    assert bytes(frame.data) == expected
+    assert np.array_equal(np.asarray(frame), reference_pixels(expected, 64, 8, name))
+    if fmt.layout is not None:
+        assert frame.to_rgb().shape == (8, 64, 3)
