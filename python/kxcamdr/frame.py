@@ -4,7 +4,7 @@ import ctypes
 
 import numpy as np
 
-from . import errors, pixel_formats
+from . import pixel_formats
 from ._library import STRUCTURES, layer
 
 _FRAME = STRUCTURES["kxc_frame"]
