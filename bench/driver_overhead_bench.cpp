@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "api/device_manager.h"
 #include "bench_camera.h"
 #include "device/camera_device.h"
 #include "qmsim/control.h"
@@ -24,7 +25,8 @@ void DriverFrameCallback(benchmark::State& state) {
         state.SkipWithError(camera.error().c_str());
         return;
     }
-    UsbFrameRecord record{camera.handle(), STATUS_OK, camera.frame(), camera.frameBytes()};
+    // The USB layer's context is the device itself, which the handle is not.
+    UsbFrameRecord record{kx::Manager()->FindDevice(camera.handle()), STATUS_OK, camera.frame(), camera.frameBytes()};
     for (auto _ : state) kx::CCameraDevice::OnUsbFrame(&record);
     state.SetItemsProcessed(state.iterations());
 }

@@ -1,11 +1,14 @@
-// kxcamsrc_bench.cpp - kxcamsrc ! fakesink against the C driver streaming the
-// same replayed frames, in the same run (Linux, with the GStreamer plugin).
+// kxcamsrc_bench.cpp - kxcamsrc ! fakesink against the two-copy limit, the
+// same replayed frames in the same run (Linux, with the GStreamer plugin).
 //
-// Counters: gst_fps and driver_fps (frames per second through the element
-// and through a plain driver callback), ratio (gst over driver; the aim is
-// 0.9 or more), allocations_per_frame (heap allocations in the whole process
-// while the pipeline streamed, over its frames; the aim is 0) and dropped
-// (frames the element dropped for lack of a free buffer).
+// The two-copy limit is what any path out of the driver's ring into memory
+// the application may hold costs at least: the driver streaming into its
+// ring, and every frame copied once more, on another thread, into a warm
+// buffer. Counters: gst_fps and limit_fps (frames per second through the
+// element and through that limit), ratio (gst over limit; the aim is 0.95 or
+// more), allocations_per_frame (heap allocations in the whole process while
+// the pipeline streamed, over its frames; the aim is 0) and dropped (frames
+// the element did not push: no free buffer, or replaced by a newer one).
 //
 // Run: GST_PLUGIN_PATH=<build>/lib/gstreamer-1.0 <build>/bin/kxcamsrc_bench
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,18 +68,38 @@ int32_t PlugCamera(uint32_t width, uint32_t height, uint32_t pfnc, PageBlock& fr
     return camera;
 }
 
-std::atomic<int64_t> driverFrames{0};
-int32_t KX_API OnDriverFrame(SnapInfo *) {
-    driverFrames.fetch_add(1, std::memory_order_release);
+// The limit's second copy: the callback publishes the newest ring buffer,
+// a copying thread takes it into its warm buffer and counts the frame.
+std::atomic<int64_t> driverFrames{0};  // frames copied out by the copying thread
+std::atomic<uint64_t> newest{0};      // callback count << 8 | buffer index
+int32_t KX_API OnDriverFrame(SnapInfo *info) {
+    const uint64_t count = (newest.load(std::memory_order_relaxed) >> 8) + 1;
+    newest.store(count << 8 | (info->bufferIndex & 0xFF), std::memory_order_release);
     return 0;
 }
 
-// The C driver's side: a callback that counts, into a ring of 6 buffers.
-bool StreamDriver(int64_t frames, Clock::duration *time, std::vector<PageBlock>& ring) {
+// The two-copy limit: the driver into a ring of 6 buffers, and each newest
+// frame copied on another thread into one warm buffer.
+bool StreamDriver(int64_t frames, Clock::duration *time, std::vector<PageBlock>& ring, uint32_t bytes) {
     DeviceHandle handle = nullptr;
     if (BeginKXDeviceEx(kSerial, &handle) != STATUS_OK) return false;
     std::vector<void *> pointers;
     for (auto& b : ring) pointers.push_back(b.data);
+    PageBlock warm(bytes);
+    std::atomic<bool> run{true};
+    std::thread copier([&] {
+        uint64_t seen = newest.load(std::memory_order_acquire);
+        while (run.load(std::memory_order_relaxed)) {
+            const uint64_t now = newest.load(std::memory_order_acquire);
+            if (now == seen) {
+                std::this_thread::yield();
+                continue;
+            }
+            seen = now;
+            std::memcpy(warm.data, ring[(now & 0xFF) % ring.size()].data, bytes);
+            driverFrames.fetch_add(1, std::memory_order_release);
+        }
+    });
     bool ok = KXOpenSnap(handle, OnDriverFrame, nullptr) == STATUS_OK &&
               KXStartSnap(handle, pointers.data(), static_cast<int32_t>(pointers.size())) == STATUS_OK;
     if (ok) {
@@ -88,6 +112,8 @@ bool StreamDriver(int64_t frames, Clock::duration *time, std::vector<PageBlock>&
     }
     KXCloseSnap(handle);
     EndKXDevice(handle);
+    run = false;
+    copier.join();
     return ok;
 }
 
@@ -150,8 +176,8 @@ void ElementAgainstDriver(benchmark::State& state, uint32_t width, uint32_t heig
         gstFrames += streamed;
         dropped += droppedAfter - droppedBefore;
 
-        // The driver alone, the same number of frames.
-        if (!StreamDriver(streamed, &driverTime, ring)) {
+        // The two-copy limit, the same number of frames.
+        if (!StreamDriver(streamed, &driverTime, ring, bytes)) {
             state.SkipWithError("the driver does not stream");
             break;
         }
@@ -165,13 +191,17 @@ void ElementAgainstDriver(benchmark::State& state, uint32_t width, uint32_t heig
     const double driverFps = allFrames / Seconds(driverTime);
     state.counters["frame_bytes"] = bytes;
     state.counters["gst_fps"] = gstFps;
-    state.counters["driver_fps"] = driverFps;
+    state.counters["limit_fps"] = driverFps;
     state.counters["ratio"] = gstFps / driverFps;
     state.counters["allocations_per_frame"] = static_cast<double>(allocations) / gstFrames;
     state.counters["allocations"] = static_cast<double>(allocations);
     state.counters["dropped"] = static_cast<double>(dropped);
 }
 
+BENCHMARK_CAPTURE(ElementAgainstDriver, 640x480_Mono8, 640, 480, kMono8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(ElementAgainstDriver, 1920x1080_Mono8, 1920, 1080, kMono8)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)

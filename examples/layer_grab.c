@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
     uint32_t size = sizeof exposure;
     rc = KXCommand(handle, KX_CMD_GET_EXPOSURE, &exposure, &size);
     if (rc != STATUS_OK) Check(rc, "KXCommand(KX_CMD_GET_EXPOSURE)");
-    printf("camera %s, exposure register %d\n", kxc_camera_serial(camera), (int)exposure);
+    printf("camera at position 1, exposure register %d\n", (int)exposure);
 
     /* Three frames, two seconds at most for all of them; the frames are ours until released. */
     const kxc_frame *frames[FRAMES] = {NULL};

@@ -1,22 +1,25 @@
 // gstkxcamsrc.cpp - kxcamsrc: a live push source over the KXCAMDR C API.
 //
 // Not done yet:
-// - no frame rate: the camera reports none, so caps carry framerate=0/1
-//   (variable); put videorate after the source for a fixed one;
-// - no GstDeviceProvider: cameras are chosen by the camera or serial property;
+// - the camera reports no frame rate: without the frame-rate property the
+//   caps carry framerate=0/1 (variable), with it the element keeps to it by
+//   leaving frames out, never by repeating one;
 // - resolution (binning) changes only through features=resolution=N before
 //   negotiation, not as caps;
 // - no renegotiation while the camera streams: a new format or window stops
 //   and restarts acquisition;
 // - big-endian hosts: 16-bit output is written in the host's order.
 //
-// How it fits together: the driver's delivery thread calls OnFrame, which
-// notes the frame and never waits; create() on the streaming thread copies
-// it out of the driver's ring into a pooled buffer (kxcam_frame_pool). Caps
-// come from kxcam_caps, camera properties go through kxcam's parameter table
-// (kxcam_properties), opening through kxcam_camera_select.
+// How it fits together: the camera layer (kxcamera.h) streams the camera
+// newest-only into a pool of its own frames, so the driver's delivery thread
+// does the layer's work and nothing of the element's; create() on the
+// streaming thread waits for the newest frame and wraps it, or converts it
+// into a pooled buffer (kxcam_frame_pool). Caps come from kxcam_caps, camera
+// features go through the layer's feature table (kxcam_properties), opening
+// through kxcam_camera_select.
 #include "gstkxcamsrc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -28,20 +31,18 @@
 #include "kxcam_caps.h"
 #include "kxcam_frame_pool.h"
 #include "kxcam_properties.h"
-#include "pixel_format.h"
-#include "status.h"
 
 GST_DEBUG_CATEGORY_STATIC(kxcamsrc_debug);
 #define GST_CAT_DEFAULT kxcamsrc_debug
 
 namespace {
 
-// Output buffers in the pool: frames downstream may hold plus the one in the making.
+// Output buffers: frames downstream may hold plus the one in the making.
 constexpr unsigned kPoolBuffers = 8;
-// The driver's ring: the streaming thread copies a frame out while the
-// driver fills the next ones; it may fall kDriverRing - 2 frames behind.
-constexpr unsigned kDriverRing = 6;
-constexpr uint32_t kRegImageWidth = 0x208;  // read to tell a failed frame from an unplug
+// The layer's pool: as many frames as downstream may hold wrapped, the one
+// being filled and the newest one waiting.
+constexpr unsigned kLayerFrames = kPoolBuffers + 2;
+constexpr unsigned kDriverRing = 4;
 
 enum {
     PROP_0,
@@ -53,6 +54,9 @@ enum {
     PROP_OFFSET_X,
     PROP_OFFSET_Y,
     PROP_FEATURES,
+    PROP_SETTINGS,
+    PROP_FRAME_RATE,
+    PROP_RATE_SKIPPED,
     PROP_DELIVERED,
     PROP_FAILED,
     PROP_DROPPED,
@@ -73,7 +77,7 @@ GType kxcamsrc_trigger_get_type() {
     return type;
 }
 
-std::string Status(StatusCode status) { return kxcam::StatusName(status) + " (" + std::to_string(status) + ")"; }
+std::string Status(kxc_status status) { return std::string(kxc_status_name(status)) + " (" + std::to_string(status) + ")"; }
 
 // An error or warning found while the control lock is held, posted after it
 // is released: a bus sync handler may call back into the element.
@@ -106,29 +110,42 @@ struct Message {
 
 // Everything the element keeps; lives from instance init to finalize.
 struct KxcamSrcState {
-    // Guards the settings and every driver call on the camera made from
-    // application or streaming threads (the delivery thread takes none).
+    // Guards the settings and every call on the camera made from application
+    // or streaming threads; the delivery thread is the layer's alone.
     std::mutex control;
     int position = 1;
     bool positionSet = false;
     std::string serial;
     kxgst::CameraSettings settings;
     guint offsetX = 0, offsetY = 0;
+    // The frame-rate limit; 0/1: none, every frame goes downstream.
+    gint rateNumerator = 0, rateDenominator = 1;
 
-    std::unique_ptr<kxcam::Camera> camera;
+    kxgst::CameraPtr camera;
     kxgst::CameraOffer offer;
     bool haveOffer = false;
 
     kxgst::FramePool pool;
-    std::vector<void *> ringPointers;  // KXStartSnap's copy of the pool's ring
-    bool snapOpen = false, snapStarted = false;
+    kxc_stream *stream = nullptr;  // open while the caps are set
+    bool started = false;
+    // Wakes the streaming thread's wait when the base class unlocks it.
+    kxc_cancel *unlock = nullptr;
     // Software triggers emitted before acquisition started (negotiation runs
     // on the streaming thread after PLAYING): sent once it starts.
     unsigned pendingTriggers = 0;
-    const kxcam::Camera *streaming = nullptr;  // the camera the delivery thread asks for frame status
 
-    std::atomic<bool> playing{false};
+    // The host's monotonic time when the element last went to PLAYING:
+    // frames that arrived before (while paused) are not pushed.
+    std::atomic<guint64> playingSince{G_MAXUINT64};
+    // An error was posted for this run: create() ends the stream, so the
+    // base class adds no error of its own.
+    bool failedRun = false;
     std::atomic<guint64> delivered{0};
+    std::atomic<guint64> dropped{0};  // frames the element itself could not output
+    std::atomic<guint64> rateSkipped{0};  // frames left out to keep to the frame-rate limit
+    guint64 nextDue = 0;                  // streaming thread: arrival time the next frame may have
+    // The layer's counts of earlier streams of this run, so a new caps goes on counting.
+    guint64 failedBefore = 0, droppedBefore = 0;
 };
 
 struct _GstKxcamSrc {
@@ -140,102 +157,112 @@ G_DEFINE_TYPE(GstKxcamSrc, gst_kxcamsrc, GST_TYPE_PUSH_SRC)
 
 namespace {
 
-// --- Delivery thread ------------------------------------------------------------
-
-int32_t KX_API OnFrame(SnapInfo *info) {
-    auto *self = static_cast<GstKxcamSrc *>(info->context);
-    KxcamSrcState *s = self->state;
-    // Safe here: the query reads the driver's record of the last frame.
-    StatusCode status = s->streaming != nullptr ? s->streaming->LastFrameStatus() : STATUS_OK;
-    const bool wanted = s->playing.load(std::memory_order_acquire);
-    GstClockTime pts = GST_CLOCK_TIME_NONE;
-    if (status == STATUS_OK && wanted) {
-        if (GstClock *clock = gst_element_get_clock(GST_ELEMENT(self))) {
-            GstClockTime now = gst_clock_get_time(clock);
-            GstClockTime base = gst_element_get_base_time(GST_ELEMENT(self));
-            pts = now > base ? now - base : 0;
-            gst_object_unref(clock);
-        }
-    }
-    s->pool.OnCallback(info->bufferIndex, status, wanted, pts);
-    return 0;
-}
-
 // --- Acquisition ------------------------------------------------------------------
 
-// Stops and closes the image channel; no callback runs after it returns.
-void StopStream(KxcamSrcState *s) {
-    if (s->camera && s->snapStarted) KXStopSnap(s->camera->handle());
-    if (s->camera && s->snapOpen) KXCloseSnap(s->camera->handle());
-    s->snapStarted = s->snapOpen = false;
-    s->streaming = nullptr;
-    s->pool.Clear();
+kxc_stream_stats Stats(const KxcamSrcState *s) {
+    kxc_stream_stats stats{};
+    if (s->stream != nullptr) kxc_stream_stats_get(s->stream, &stats);
+    return stats;
 }
 
-// Sets the camera to the negotiated format and window and starts streaming
-// into the driver ring. Posts the error itself.
+// Closes the layer's stream; no frame is delivered after it returns. Held
+// frames stay valid until downstream releases their buffers.
+void StopStream(KxcamSrcState *s) {
+    if (s->stream != nullptr) {
+        kxc_stream_stats stats = Stats(s);
+        s->failedBefore += stats.failed;
+        s->droppedBefore += stats.dropped + stats.skipped;
+        kxc_stream_close(s->stream);
+        s->stream = nullptr;
+    }
+    s->started = false;
+}
+
+// Sets the camera to the negotiated format and window and starts the
+// layer's newest-only stream. Fills m on failure.
 gboolean StartStream(GstKxcamSrc *self, GstCaps *caps, const kxgst::CapsFormat& format, uint32_t width,
                      uint32_t height, Message& m) {
     KxcamSrcState *s = self->state;
-    const kxcam::Camera& camera = *s->camera;
+    kxc_camera *camera = s->camera.get();
     const std::string what = std::string(format.pixel->name) + " " + std::to_string(width) + "x" +
                              std::to_string(height) + " at offset " + std::to_string(s->offsetX) + "," +
                              std::to_string(s->offsetY);
     try {
         // What the camera has already is not set again: a camera without
         // the pixel format or window commands still streams what it sends.
-        kxcam::FrameGeometry now = camera.Geometry();
-        if (now.format != format.pixel) kxgst::SetParameter(camera, "pixel-format", format.pixel->name);
+        kxc_geometry now{};
+        if (kxc_camera_geometry(camera, &now) != KXC_OK) throw kxgst::ParameterError(kxgst::LastError());
+        if (now.pfnc != format.pixel->pfnc) kxgst::SetFeature(camera, "pixel-format", format.pixel->name);
         if (s->offer.windowSettable)
-            kxgst::SetParameter(camera, "window", std::to_string(s->offsetX) + "," + std::to_string(s->offsetY) + "," +
-                                                      std::to_string(width) + "," + std::to_string(height));
+            kxgst::SetFeature(camera, "window", std::to_string(s->offsetX) + "," + std::to_string(s->offsetY) + "," +
+                                                    std::to_string(width) + "," + std::to_string(height));
     } catch (const std::exception& e) {
         m.Set(true, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION, "The camera refused " + what + ": " + e.what(),
               e.what());
         return FALSE;
     }
-    const uint64_t frameBytes = kxcam::FrameBytes(width, height, format.pixel->BitsPerPixel());
-    if (!s->pool.Configure(caps, format, width, height, kPoolBuffers, kDriverRing)) {
+    if (!s->pool.Configure(caps, format, width, height, kPoolBuffers)) {
         m.Set(true, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NO_SPACE_LEFT, "No buffer pool for " + what + " frames",
               "gst_buffer_pool_set_config/set_active failed");
         return FALSE;
     }
-    s->ringPointers = s->pool.ring();
-    s->streaming = &camera;
-    StatusCode rc = KXOpenSnap(camera.handle(), OnFrame, self);
-    if (rc == STATUS_OK) {
-        s->snapOpen = true;
-        rc = KXStartSnap(camera.handle(), s->ringPointers.data(), static_cast<int32_t>(s->ringPointers.size()));
-        s->snapStarted = rc == STATUS_OK;
+    kxc_stream_config config{};
+    config.mode = KXC_STREAM_NEWEST;
+    config.pool_frames = kLayerFrames;
+    config.ring_buffers = kDriverRing;
+    kxc_status rc = kxc_stream_open(camera, &config, &s->stream);
+    if (rc == KXC_OK) {
+        rc = kxc_stream_start(s->stream);
+        s->started = rc == KXC_OK;
     }
-    if (rc != STATUS_OK) {
+    if (rc != KXC_OK) {
+        const std::string debug = kxgst::LastError();
         StopStream(s);
         m.Set(true, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_FAILED, "The camera did not start streaming: " + Status(rc),
-              "KXOpenSnap/KXStartSnap: " + Status(rc));
+              debug);
         return FALSE;
     }
-    for (; s->pendingTriggers > 0; --s->pendingTriggers) KXTriggerShot(camera.handle());
-    GST_INFO_OBJECT(self, "streaming %s, %" G_GUINT64_FORMAT " bytes a frame", what.c_str(), frameBytes);
+    for (; s->pendingTriggers > 0; --s->pendingTriggers) kxc_trigger(camera);
+    GST_INFO_OBJECT(self, "streaming %s, stride %u", what.c_str(), s->pool.stride());
     return TRUE;
+}
+
+// The running time of a frame that arrived at the host's monotonic time
+// arrivalNs: the pipeline clock now, less how long ago it arrived.
+GstClockTime RunningTimeOf(GstKxcamSrc *self, guint64 arrivalNs) {
+    GstClockTime pts = GST_CLOCK_TIME_NONE;
+    if (GstClock *clock = gst_element_get_clock(GST_ELEMENT(self))) {
+        GstClockTime now = gst_clock_get_time(clock);
+        const guint64 monotonicNow = static_cast<guint64>(g_get_monotonic_time()) * 1000;
+        const guint64 age = monotonicNow > arrivalNs ? monotonicNow - arrivalNs : 0;
+        const GstClockTime base = gst_element_get_base_time(GST_ELEMENT(self));
+        const GstClockTime captured = now > age ? now - age : 0;
+        pts = captured > base ? captured - base : 0;
+        gst_object_unref(clock);
+    }
+    return pts;
 }
 
 // --- GstBaseSrc -------------------------------------------------------------------
 
-gboolean kxcamsrc_start(GstBaseSrc *base) {
-    auto *self = GST_KXCAMSRC(base);
+// Opens and configures the camera for READY -> PAUSED. The element does it
+// itself, before the base class starts, so that a failure is posted once,
+// with its reason: a failing start() would make the base class post a
+// second, reasonless error. Returns whether the camera is ready.
+gboolean OpenCamera(GstKxcamSrc *self) {
     KxcamSrcState *s = self->state;
     Message m;
     {
         std::lock_guard<std::mutex> lock(s->control);
         try {
             s->camera = kxgst::OpenSelectedCamera(s->position, s->positionSet, s->serial);
-            kxgst::ApplySettings(*s->camera, s->settings);
-            s->offer = kxgst::ReadCameraOffer(*s->camera);
+            kxgst::ApplySettings(s->camera.get(), s->settings);
+            s->offer = kxgst::ReadCameraOffer(s->camera.get());
             s->haveOffer = !s->offer.formats.empty();
             if (!s->haveOffer)
                 m.Set(true, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION,
                       "The camera offers no pixel format this element knows",
-                      "pixel format masks 0x1002C/0x10030 offer nothing for the camera's colour filter");
+                      "the pixel-format feature offers nothing for the camera's colour filter");
         } catch (const kxgst::SelectionError& e) {
             using Kind = kxgst::SelectionError::Kind;
             gint code = e.kind == Kind::NotFound ? GST_RESOURCE_ERROR_NOT_FOUND
@@ -250,12 +277,32 @@ gboolean kxcamsrc_start(GstBaseSrc *base) {
             s->camera.reset();
             s->haveOffer = false;
         }
-        // Offsets and statistics count this run, each from 0.
-        s->delivered = 0;
-        s->pool.ResetCounts();
     }
     POST_MESSAGE(self, m);
     return m.set ? FALSE : TRUE;
+}
+
+void CloseCamera(KxcamSrcState *s) {
+    std::lock_guard<std::mutex> lock(s->control);
+    StopStream(s);
+    s->pool.Release();
+    s->camera.reset();
+    s->haveOffer = false;
+    s->pendingTriggers = 0;
+}
+
+// The camera is open (READY -> PAUSED opened it): a run starts.
+gboolean kxcamsrc_start(GstBaseSrc *base) {
+    KxcamSrcState *s = GST_KXCAMSRC(base)->state;
+    std::lock_guard<std::mutex> lock(s->control);
+    // Offsets and statistics count this run, each from 0.
+    s->delivered = 0;
+    s->dropped = 0;
+    s->rateSkipped = 0;
+    s->nextDue = 0;
+    s->failedBefore = s->droppedBefore = 0;
+    s->failedRun = false;
+    return s->camera ? TRUE : FALSE;
 }
 
 gboolean kxcamsrc_stop(GstBaseSrc *base) {
@@ -263,10 +310,6 @@ gboolean kxcamsrc_stop(GstBaseSrc *base) {
     std::lock_guard<std::mutex> lock(s->control);
     StopStream(s);
     s->pool.Release();
-    s->ringPointers.clear();
-    s->camera.reset();
-    s->haveOffer = false;
-    s->pendingTriggers = 0;
     return TRUE;
 }
 
@@ -275,7 +318,7 @@ GstCaps *kxcamsrc_get_caps(GstBaseSrc *base, GstCaps *filter) {
     GstCaps *caps;
     {
         std::lock_guard<std::mutex> lock(s->control);
-        caps = s->haveOffer ? kxgst::OfferCaps(s->offer, s->offsetX, s->offsetY) : kxgst::TemplateCaps();
+        caps = s->haveOffer ? kxgst::OfferCaps(s->offer, s->offsetX, s->offsetY, s->rateNumerator, s->rateDenominator) : kxgst::TemplateCaps();
     }
     if (filter != nullptr) {
         GstCaps *both = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
@@ -309,15 +352,17 @@ gboolean kxcamsrc_set_caps(GstBaseSrc *base, GstCaps *caps) {
         return FALSE;
     }
     Message m;
-    gboolean ok = FALSE;
     {
         std::lock_guard<std::mutex> lock(s->control);
         if (!s->camera) return FALSE;
         StopStream(s);
-        ok = StartStream(self, caps, *format, static_cast<uint32_t>(width), static_cast<uint32_t>(height), m);
+        s->failedRun = !StartStream(self, caps, *format, static_cast<uint32_t>(width), static_cast<uint32_t>(height), m);
     }
     POST_MESSAGE(self, m);
-    return ok;
+    // A camera that refuses the caps has said why in the one error posted
+    // above; create() then ends the stream. Refusing the caps here would add
+    // the base class's reasonless "not-negotiated" error.
+    return TRUE;
 }
 
 // A frame is stamped when it arrives and pushed once copied out, so it is
@@ -336,68 +381,126 @@ gboolean kxcamsrc_query(GstBaseSrc *base, GstQuery *query) {
 }
 
 gboolean kxcamsrc_unlock(GstBaseSrc *base) {
-    GST_KXCAMSRC(base)->state->pool.SetFlushing(true);
+    kxc_cancel_fire(GST_KXCAMSRC(base)->state->unlock);
     return TRUE;
 }
 
 gboolean kxcamsrc_unlock_stop(GstBaseSrc *base) {
-    KxcamSrcState *s = GST_KXCAMSRC(base)->state;
-    s->pool.Clear();
-    s->pool.SetFlushing(false);
+    kxc_cancel_reset(GST_KXCAMSRC(base)->state->unlock);
+    return TRUE;
+}
+
+// Tells a failed frame from an unplugged camera by asking the camera
+// something: posts a warning and answers TRUE when the stream may go on, or
+// posts the error and answers FALSE.
+gboolean ReportFailedFrame(GstKxcamSrc *self, kxc_status status) {
+    KxcamSrcState *s = self->state;
+    kxc_status probe = STATUS_DEVICE_HANDLE_INVALID;
+    guint64 failed = 0;
+    {
+        std::lock_guard<std::mutex> lock(s->control);
+        kxc_geometry geometry{};
+        if (s->camera) probe = kxc_camera_geometry(s->camera.get(), &geometry);
+        failed = s->failedBefore + Stats(s).failed;
+    }
+    if (probe != KXC_OK) {
+        GST_ELEMENT_ERROR(self, RESOURCE, READ,
+                          ("The camera stopped answering (unplugged?): %s", Status(probe).c_str()),
+                          ("last frame failed with %s; reading the camera's geometry answered %s",
+                           Status(status).c_str(), Status(probe).c_str()));
+        return FALSE;
+    }
+    GST_ELEMENT_WARNING(self, RESOURCE, READ, ("1 frame(s) failed: %s", Status(status).c_str()),
+                        ("the stream goes on; %" G_GUINT64_FORMAT " failed frames so far", failed));
     return TRUE;
 }
 
 GstFlowReturn kxcamsrc_create(GstPushSrc *push, GstBuffer **out) {
     auto *self = GST_KXCAMSRC(push);
     KxcamSrcState *s = self->state;
+    // The stream is opened and closed under the control lock by set_caps
+    // and stop, which the base class never runs while create() waits (it
+    // unlocks this wait first).
+    if (s->failedRun) return GST_FLOW_EOS;  // its error is on the bus already
+    kxc_stream *stream = s->stream;
+    if (stream == nullptr) return GST_FLOW_FLUSHING;
     for (;;) {
-        uint32_t failures = 0;
-        int32_t status = 0;
-        GstBuffer *buffer = s->pool.Next(&failures, &status);
-        if (buffer != nullptr) {
-            s->delivered.fetch_add(1, std::memory_order_relaxed);
-            *out = buffer;
-            return GST_FLOW_OK;
+        const kxc_frame *frame = nullptr;
+        kxc_status rc = kxc_stream_wait(stream, UINT32_MAX, s->unlock, &frame);
+        if (rc == KXC_CANCELLED || rc == KXC_STOPPED) return GST_FLOW_FLUSHING;
+        if (rc != KXC_OK) {
+            GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Waiting for a frame failed: %s", Status(rc).c_str()),
+                              ("%s", kxgst::LastError().c_str()));
+            s->failedRun = true;
+            return GST_FLOW_EOS;
         }
-        if (failures == 0) return GST_FLOW_FLUSHING;
-
-        // A failed frame, or the camera gone? Ask it something.
-        StatusCode probe = STATUS_DEVICE_HANDLE_INVALID;
-        {
-            std::lock_guard<std::mutex> lock(s->control);
-            if (s->camera) {
-                uint8_t bytes[4];
-                uint32_t returned = 0;
-                probe = KXGetFunction(s->camera->handle(), kRegImageWidth, bytes, sizeof bytes, &returned);
+        if (frame->status != KXC_OK) {
+            const kxc_status status = frame->status;
+            kxc_frame_release(frame);
+            if (!ReportFailedFrame(self, status)) {
+                s->failedRun = true;
+                return GST_FLOW_EOS;
             }
+            continue;
         }
-        if (probe != STATUS_OK) {
-            GST_ELEMENT_ERROR(self, RESOURCE, READ,
-                              ("The camera stopped answering (unplugged?): %s", Status(probe).c_str()),
-                              ("last frame failed with %s; KXGetFunction(0x208) answered %s", Status(status).c_str(),
-                               Status(probe).c_str()));
-            return GST_FLOW_ERROR;
+        // A frame that came while paused is not this run's.
+        if (frame->timestamp_ns < s->playingSince.load(std::memory_order_acquire)) {
+            kxc_frame_release(frame);
+            continue;
         }
-        GST_ELEMENT_WARNING(self, RESOURCE, READ, ("%u frame(s) failed: %s", failures, Status(status).c_str()),
-                            ("the stream goes on; %" G_GUINT64_FORMAT " failed frames so far", s->pool.failed()));
+        // The frame-rate limit: a frame comes at most once a period, on
+        // average; a quarter period of jitter is allowed, and a camera that
+        // falls behind does not earn a burst afterwards.
+        GstClockTime period = GST_CLOCK_TIME_NONE;
+        if (s->rateNumerator > 0) {
+            period = gst_util_uint64_scale_int(GST_SECOND, s->rateDenominator, s->rateNumerator);
+            if (frame->timestamp_ns + period / 4 < s->nextDue) {
+                kxc_frame_release(frame);
+                s->rateSkipped.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            s->nextDue = std::max(s->nextDue + period, frame->timestamp_ns + period / 2);
+        }
+        const GstClockTime pts = RunningTimeOf(self, frame->timestamp_ns);
+        GstBuffer *buffer = s->pool.Output(frame);
+        if (buffer == nullptr) {
+            s->dropped.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const guint64 offset = s->delivered.fetch_add(1, std::memory_order_relaxed);
+        GST_BUFFER_PTS(buffer) = pts;
+        GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DURATION(buffer) = period;
+        GST_BUFFER_OFFSET(buffer) = offset;
+        GST_BUFFER_OFFSET_END(buffer) = offset + 1;
+        *out = buffer;
+        return GST_FLOW_OK;
     }
 }
 
 GstStateChangeReturn kxcamsrc_change_state(GstElement *element, GstStateChange transition) {
     KxcamSrcState *s = GST_KXCAMSRC(element)->state;
-    if (transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED) s->playing = false;
+    if (transition == GST_STATE_CHANGE_READY_TO_PAUSED && !OpenCamera(GST_KXCAMSRC(element)))
+        return GST_STATE_CHANGE_FAILURE;
+    if (transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED) s->playingSince = G_MAXUINT64;
+    if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING)
+        s->playingSince = static_cast<guint64>(g_get_monotonic_time()) * 1000;
     GstStateChangeReturn ret = GST_ELEMENT_CLASS(gst_kxcamsrc_parent_class)->change_state(element, transition);
-    if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING && ret != GST_STATE_CHANGE_FAILURE) s->playing = true;
+    if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING && ret == GST_STATE_CHANGE_FAILURE)
+        s->playingSince = G_MAXUINT64;
+    if ((transition == GST_STATE_CHANGE_PAUSED_TO_READY && ret != GST_STATE_CHANGE_FAILURE) ||
+        (transition == GST_STATE_CHANGE_READY_TO_PAUSED && ret == GST_STATE_CHANGE_FAILURE))
+        CloseCamera(s);
     return ret;
 }
 
 gboolean kxcamsrc_software_trigger(GstKxcamSrc *self) {
     KxcamSrcState *s = self->state;
-    StatusCode rc = STATUS_DEVICE_HANDLE_INVALID;
+    kxc_status rc = STATUS_DEVICE_HANDLE_INVALID;
     {
         std::lock_guard<std::mutex> lock(s->control);
-        if (s->camera && s->snapStarted) {
-            rc = KXTriggerShot(s->camera->handle());
+        if (s->camera && s->started) {
+            rc = kxc_trigger(s->camera.get());
         } else if (s->camera) {
             ++s->pendingTriggers;
             return TRUE;
@@ -405,7 +508,7 @@ gboolean kxcamsrc_software_trigger(GstKxcamSrc *self) {
     }
     if (rc != STATUS_OK) {
         GST_ELEMENT_WARNING(self, RESOURCE, WRITE, ("The software trigger was refused: %s", Status(rc).c_str()),
-                            ("KXTriggerShot: %s", Status(rc).c_str()));
+                            ("%s", kxgst::LastError().c_str()));
         return FALSE;
     }
     return TRUE;
@@ -418,8 +521,8 @@ gboolean kxcamsrc_software_trigger(GstKxcamSrc *self) {
 void ApplyNow(KxcamSrcState *s, const char *name, const std::string& value, Message& m) {
     if (!s->camera) return;
     try {
-        if (std::string(name) == "features") kxgst::ApplyFeatures(*s->camera, value);
-        else kxgst::SetParameter(*s->camera, name, value);
+        if (std::string(name) == "features") kxgst::ApplyFeatures(s->camera.get(), value);
+        else kxgst::SetFeature(s->camera.get(), name, value);
     } catch (const std::exception& e) {
         m.Set(false, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SETTINGS,
               std::string("The camera refused ") + name + ": " + e.what(), e.what());
@@ -441,10 +544,13 @@ void kxcamsrc_set_property(GObject *object, guint id, const GValue *value, GPara
         s->serial = text != nullptr ? text : "";
         break;
     }
-    case PROP_EXPOSURE:
-        s->settings.exposure = g_value_get_int(value);
-        if (s->settings.exposure >= 0) ApplyNow(s, "exposure", std::to_string(s->settings.exposure), m);
+    case PROP_EXPOSURE: {
+        s->settings.exposure = g_value_get_double(value);
+        char text[G_ASCII_DTOSTR_BUF_SIZE];
+        if (s->settings.exposure >= 0)
+            ApplyNow(s, "exposure", g_ascii_dtostr(text, sizeof text, s->settings.exposure), m);
         break;
+    }
     case PROP_GAIN:
         s->settings.gain = g_value_get_int(value);
         if (s->settings.gain >= 0) ApplyNow(s, "gain", std::to_string(s->settings.gain), m);
@@ -452,6 +558,15 @@ void kxcamsrc_set_property(GObject *object, guint id, const GValue *value, GPara
     case PROP_TRIGGER: s->settings.trigger = static_cast<kxgst::Trigger>(g_value_get_enum(value)); break;
     case PROP_OFFSET_X: s->offsetX = g_value_get_uint(value); break;
     case PROP_OFFSET_Y: s->offsetY = g_value_get_uint(value); break;
+    case PROP_FRAME_RATE:
+        s->rateNumerator = gst_value_get_fraction_numerator(value);
+        s->rateDenominator = gst_value_get_fraction_denominator(value);
+        break;
+    case PROP_SETTINGS: {
+        const char *text = g_value_get_string(value);
+        s->settings.settingsFile = text != nullptr ? text : "";
+        break;
+    }
     case PROP_FEATURES: {
         const char *text = g_value_get_string(value);
         s->settings.features = text != nullptr ? text : "";
@@ -477,29 +592,37 @@ void kxcamsrc_get_property(GObject *object, guint id, GValue *value, GParamSpec 
     case PROP_CAMERA: g_value_set_int(value, s->position); break;
     case PROP_SERIAL: g_value_set_string(value, s->serial.c_str()); break;
     case PROP_EXPOSURE: {
-        // The camera's value once open (the driver may round), else the request.
-        std::optional<int> v = s->camera ? kxgst::GetIntParameter(*s->camera, "exposure") : std::nullopt;
-        g_value_set_int(value, v.value_or(s->settings.exposure));
+        // The camera's value once open (it keeps whole microseconds), else the request.
+        std::optional<double> v = s->camera ? kxgst::GetNumberFeature(s->camera.get(), "exposure") : std::nullopt;
+        g_value_set_double(value, v.value_or(s->settings.exposure));
         break;
     }
     case PROP_GAIN: {
-        std::optional<int> v = s->camera ? kxgst::GetIntParameter(*s->camera, "gain") : std::nullopt;
-        g_value_set_int(value, v.value_or(s->settings.gain));
+        std::optional<double> v = s->camera ? kxgst::GetNumberFeature(s->camera.get(), "gain") : std::nullopt;
+        g_value_set_int(value, v ? static_cast<int>(*v) : s->settings.gain);
         break;
     }
     case PROP_TRIGGER: g_value_set_enum(value, static_cast<gint>(s->settings.trigger)); break;
     case PROP_OFFSET_X: g_value_set_uint(value, s->offsetX); break;
     case PROP_OFFSET_Y: g_value_set_uint(value, s->offsetY); break;
     case PROP_FEATURES: g_value_set_string(value, s->settings.features.c_str()); break;
+    case PROP_SETTINGS: g_value_set_string(value, s->settings.settingsFile.c_str()); break;
+    case PROP_FRAME_RATE: gst_value_set_fraction(value, s->rateNumerator, s->rateDenominator); break;
+    case PROP_RATE_SKIPPED: g_value_set_uint64(value, s->rateSkipped.load()); break;
     case PROP_DELIVERED: g_value_set_uint64(value, s->delivered.load()); break;
-    case PROP_FAILED: g_value_set_uint64(value, s->pool.failed()); break;
-    case PROP_DROPPED: g_value_set_uint64(value, s->pool.dropped()); break;
+    case PROP_FAILED: g_value_set_uint64(value, s->failedBefore + Stats(s).failed); break;
+    case PROP_DROPPED: {
+        kxc_stream_stats stats = Stats(s);
+        g_value_set_uint64(value, s->droppedBefore + stats.dropped + stats.skipped + s->dropped.load());
+        break;
+    }
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
 }
 
 void kxcamsrc_finalize(GObject *object) {
     auto *self = GST_KXCAMSRC(object);
+    kxc_cancel_destroy(self->state->unlock);
     delete self->state;
     self->state = nullptr;
     G_OBJECT_CLASS(gst_kxcamsrc_parent_class)->finalize(object);
@@ -509,6 +632,8 @@ void kxcamsrc_finalize(GObject *object) {
 
 static void gst_kxcamsrc_init(GstKxcamSrc *self) {
     self->state = new KxcamSrcState();
+    // Without its token the streaming thread's wait could not be unlocked.
+    if (kxc_cancel_create(&self->state->unlock) != KXC_OK) g_error("kxcamsrc: no cancellation token");
     gst_base_src_set_live(GST_BASE_SRC(self), TRUE);
     gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
     gst_base_src_set_do_timestamp(GST_BASE_SRC(self), FALSE);
@@ -538,10 +663,10 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
         g_param_spec_string("serial", "Serial", "Camera by serial number (empty: by the camera property)", "", ready));
     g_object_class_install_property(
         object, PROP_EXPOSURE,
-        g_param_spec_int("exposure", "Exposure",
-                         "Exposure in the driver's unit (1/1000 of the camera's register; -1: leave as it is); "
-                         "the camera's range applies",
-                         -1, G_MAXINT, -1, playing));
+        g_param_spec_double("exposure", "Exposure",
+                            "Exposure time in milliseconds, fractions down to the camera's microsecond (-1: leave "
+                            "as it is); the camera's range applies",
+                            -1, G_MAXDOUBLE, -1, playing));
     g_object_class_install_property(
         object, PROP_GAIN,
         g_param_spec_int("gain", "Gain", "Gain (KXAGCControl 20; -1: leave as it is); the camera's range applies", -1,
@@ -561,9 +686,25 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
     g_object_class_install_property(
         object, PROP_FEATURES,
         g_param_spec_string("features", "Features",
-                            "Camera parameters as name=value pairs separated by spaces or ';', applied in order; the "
-                            "names of `kxcam set` (kxcam get --list)",
+                            "Camera features as name=value pairs separated by spaces or ';', applied in order: the "
+                            "names of `kxcam set` (kxcam get --list) or the standard ones (ExposureTime, Gain, ...)",
                             "", playing));
+    g_object_class_install_property(
+        object, PROP_SETTINGS,
+        g_param_spec_string("settings", "Settings",
+                            "A settings file (kxcam settings save) loaded when the camera opens, before the other "
+                            "properties; a feature the camera refuses fails the start, naming it",
+                            "", ready));
+    g_object_class_install_property(
+        object, PROP_FRAME_RATE,
+        gst_param_spec_fraction("frame-rate", "Frame rate",
+                                "Most frames a second downstream sees, and the framerate of the caps; frames in "
+                                "between are left out and counted in rate-skipped (0/1: every frame, variable rate)",
+                                0, 1, G_MAXINT, 1, 0, 1, ready));
+    g_object_class_install_property(
+        object, PROP_RATE_SKIPPED,
+        g_param_spec_uint64("rate-skipped", "Rate skipped", "Frames left out to keep to frame-rate", 0, G_MAXUINT64,
+                            0, stat));
     g_object_class_install_property(
         object, PROP_DELIVERED,
         g_param_spec_uint64("delivered", "Delivered", "Frames pushed downstream", 0, G_MAXUINT64, 0, stat));
@@ -572,7 +713,7 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
         g_param_spec_uint64("failed", "Failed", "Frames the camera delivered as failed", 0, G_MAXUINT64, 0, stat));
     g_object_class_install_property(
         object, PROP_DROPPED,
-        g_param_spec_uint64("dropped", "Dropped", "Good frames dropped because every pooled buffer was held downstream",
+        g_param_spec_uint64("dropped", "Dropped", "Good frames not pushed: no free buffer while every one was held downstream, or replaced by a newer frame before the streaming thread took them",
                             0, G_MAXUINT64, 0, stat));
 
     kxcamsrc_signals[SIGNAL_SOFTWARE_TRIGGER] = g_signal_new_class_handler(

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "status.h"
-
 namespace kxgst {
 namespace {
 
@@ -23,7 +21,7 @@ std::string ReportedSerial(DeviceHandle handle) {
     return std::string(text, strnlen(text, static_cast<size_t>(size)));
 }
 
-Kind KindOf(StatusCode status) {
+Kind KindOf(kxc_status status) {
     switch (status) {
     case STATUS_NO_DEVICE_FOUND: return Kind::NotFound;
     case STATUS_IN_WORK:
@@ -36,7 +34,22 @@ Kind KindOf(StatusCode status) {
     throw SelectionError(kind, what + ". Cameras present: " + CameraListText(), debug);
 }
 
-// Other cameras (not the one open as `own`) reporting the same serial.
+std::vector<kxc_camera_info> Cameras() {
+    int32_t count = 0;
+    std::vector<kxc_camera_info> cameras(8);
+    kxc_status rc = kxc_list_cameras(cameras.data(), static_cast<int32_t>(cameras.size()), &count);
+    if (rc == KXC_BUFFER_TOO_SMALL) {
+        cameras.resize(static_cast<size_t>(count));
+        rc = kxc_list_cameras(cameras.data(), count, &count);
+    }
+    if (rc != KXC_OK) throw std::runtime_error(LastError());
+    cameras.resize(static_cast<size_t>(count) < cameras.size() ? static_cast<size_t>(count) : cameras.size());
+    return cameras;
+}
+
+// Other cameras (not the one open) whose identification reports the same
+// serial. The layer's list gives the serial each camera opens by, which a
+// second camera with the same serial does not: so each free camera is asked.
 int OthersWithSerial(const std::string& serial) {
     int32_t total = 0;
     if (KXGetDeviceTotal(&total) != STATUS_OK) return 0;
@@ -52,25 +65,22 @@ int OthersWithSerial(const std::string& serial) {
 
 }  // namespace
 
+std::string LastError() {
+    char text[1024];
+    kxc_last_error(text, sizeof text);
+    return text;
+}
+
 std::string CameraListText() {
     try {
-        std::vector<kxcam::CameraEntry> cameras = kxcam::ListCameras();
+        std::vector<kxc_camera_info> cameras = Cameras();
         if (cameras.empty()) return "none";
         std::string text;
-        for (const kxcam::CameraEntry& c : cameras) {
+        for (const kxc_camera_info& c : cameras) {
             if (!text.empty()) text += "; ";
             std::string serial = c.serial;
-            // Not confirmed by opening (another camera has the same serial):
-            // what the camera itself reports.
-            if (serial.empty() && !c.openElsewhere) {
-                DeviceHandle handle = nullptr;
-                if (BeginKXDevice(c.position, &handle) == STATUS_OK) {
-                    serial = ReportedSerial(handle);
-                    EndKXDevice(handle);
-                }
-            }
             text += std::to_string(c.position) + ": type " + std::to_string(c.type) + ", serial " +
-                    (serial.empty() ? std::string("unknown") : serial) + (c.openElsewhere ? ", in use" : ", free");
+                    (serial.empty() ? std::string("unknown") : serial) + (c.open_elsewhere ? ", in use" : ", free");
         }
         return text;
     } catch (const std::exception& e) {
@@ -78,28 +88,24 @@ std::string CameraListText() {
     }
 }
 
-std::unique_ptr<kxcam::Camera> OpenSelectedCamera(int position, bool positionSet, const std::string& serial) {
+CameraPtr OpenSelectedCamera(int position, bool positionSet, const std::string& serial) {
     // Both given: open by position and check the serial it reports.
     const bool bySerial = !serial.empty() && !positionSet;
-    kxcam::CameraSelection selection;
-    selection.index = position;
-    if (bySerial) selection.serial = serial;
-    std::unique_ptr<kxcam::Camera> camera;
-    try {
-        camera = std::make_unique<kxcam::Camera>(selection);
-    } catch (const kxcam::DriverError& e) {
+    kxc_camera *opened = nullptr;
+    kxc_status rc = bySerial ? kxc_open_serial(serial.c_str(), &opened) : kxc_open(position, &opened);
+    if (rc != KXC_OK) {
+        const std::string debug = LastError();
         const std::string which = bySerial ? "camera with serial " + serial : "camera " + std::to_string(position);
-        const char *why = e.status() == STATUS_NO_DEVICE_FOUND ? "is not present"
-                          : KindOf(e.status()) == Kind::Busy    ? "is already open"
-                                                                : "could not be opened";
-        Refuse(KindOf(e.status()), "The " + which + " " + why + " (" + kxcam::StatusName(e.status()) + ")", e.what());
-    } catch (const std::exception& e) {
-        Refuse(Kind::Failed, "The camera could not be opened", e.what());
+        const char *why = rc == STATUS_NO_DEVICE_FOUND       ? "is not present"
+                          : KindOf(rc) == Kind::Busy        ? "is already open"
+                                                            : "could not be opened";
+        Refuse(KindOf(rc), "The " + which + " " + why + " (" + kxc_status_name(rc) + ")", debug);
     }
+    CameraPtr camera(opened);
     if (serial.empty()) return camera;
 
     if (positionSet) {
-        const std::string reported = ReportedSerial(camera->handle());
+        const std::string reported = ReportedSerial(kxc_camera_handle(camera.get()));
         if (reported != serial) {
             camera.reset();
             Refuse(Kind::Ambiguous,

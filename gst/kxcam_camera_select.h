@@ -7,9 +7,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "camera.h"
+#include "kxcamera.h"
 
 namespace kxgst {
+
+// An open camera of the layer, closed when the pointer goes.
+struct CameraCloser {
+    void operator()(kxc_camera *camera) const { kxc_close(camera); }
+};
+using CameraPtr = std::unique_ptr<kxc_camera, CameraCloser>;
 
 // Why no camera was opened. message is for people and lists the cameras
 // present with their serial numbers; debug carries the driver's status.
@@ -25,10 +31,13 @@ struct SelectionError : std::runtime_error {
 // When both are given (positionSet) they must name the same camera; a
 // serial that more than one camera reports is ambiguous too. Throws
 // SelectionError; never any other exception.
-std::unique_ptr<kxcam::Camera> OpenSelectedCamera(int position, bool positionSet, const std::string& serial);
+CameraPtr OpenSelectedCamera(int position, bool positionSet, const std::string& serial);
 
 // "1: type 74, serial QM74M0001, free; 2: ..." or "none".
 std::string CameraListText();
+
+// The layer's details of its last failure on this thread.
+std::string LastError();
 
 }  // namespace kxgst
 

@@ -6,74 +6,73 @@
 
 #include <algorithm>
 
-#include "status.h"
+#include "kxcam_camera_select.h"
 
 namespace kxgst {
 namespace {
 
-using kxcam::BayerLayout;
-using kxcam::PixelFormat;
-
-// Window registers the caps are built from (read through KXGetFunction).
-constexpr uint32_t kRegImageWidth = 0x208;
-constexpr uint32_t kRegImageHeight = 0x20C;
-constexpr uint32_t kRegWindowWidth = 0x218;
-constexpr uint32_t kRegWindowHeight = 0x21C;
-constexpr uint32_t kRegMinWidth = 0x240;   // also the x offset step
-constexpr uint32_t kRegMinHeight = 0x244;  // also the y offset step
-constexpr uint32_t kRegWidthStep = 0x248;
-constexpr uint32_t kRegHeightStep = 0x24C;
+// The window feature's fields: x, y, width, height.
+constexpr uint32_t kWindowWidthField = 2;
+constexpr uint32_t kWindowHeightField = 3;
+// Whether the camera implements window width and height (a camera without
+// them answers the window's range from its registers all the same).
 constexpr uint32_t kImplWindowWidth = 0x10008;
 constexpr uint32_t kImplWindowHeight = 0x1000C;
-constexpr uint32_t kFormatMask1 = 0x1002C;  // identifiers 0..30: bit id+1
-constexpr uint32_t kFormatMask2 = 0x10030;  // identifiers 30..60: bit id-29
+
+bool Implemented(kxc_camera *camera, uint32_t address) {
+    uint8_t bytes[4] = {};
+    uint32_t returned = 0;
+    return KXGetFunction(kxc_camera_handle(camera), address, bytes, sizeof bytes, &returned) == STATUS_OK &&
+           (bytes[0] | bytes[1] | bytes[2] | bytes[3]) != 0;
+}
 
 // More discrete sizes than this become a plain range (the driver still
 // checks the step when the caps are set).
 constexpr uint32_t kMaxListedSizes = 512;
 
-const char *BayerName(BayerLayout layout) {
-    switch (layout) {
-    case BayerLayout::RG: return "rggb";
-    case BayerLayout::GR: return "grbg";
-    case BayerLayout::GB: return "gbrg";
-    case BayerLayout::BG: return "bggr";
+const char *BayerName(uint32_t bayer) {
+    switch (bayer) {
+    case KXC_BAYER_RG: return "rggb";
+    case KXC_BAYER_GR: return "grbg";
+    case KXC_BAYER_GB: return "gbrg";
+    case KXC_BAYER_BG: return "bggr";
     default: return "";
     }
 }
 
 std::vector<CapsFormat> BuildFormats() {
     std::vector<CapsFormat> rows;
-    for (const PixelFormat& f : kxcam::PixelFormats()) {
+    for (int32_t i = 0; i < kxc_pixel_format_count(); ++i) {
+        const kxc_pixel_format& f = *kxc_pixel_format_at(i);
         CapsFormat row{&f, "video/x-raw", "", 1, 0};
-        if (f.IsBayer()) {
+        if (f.bayer != KXC_BAYER_NONE) {
             // 8-bit Bayer is what every GStreamer release knows; the deeper
             // forms keep the camera's values in the low bits, as the
             // 10/12/16-bit little-endian bayer formats of GStreamer 1.24 say.
             row.media = "video/x-bayer";
-            row.format = BayerName(f.layout);
-            if (f.significantBits > 8) {
-                row.format += std::to_string(f.significantBits) + "le";
+            row.format = BayerName(f.bayer);
+            if (f.significant_bits > 8) {
+                row.format += std::to_string(f.significant_bits) + "le";
                 row.bytesPerSample = 2;
             }
-        } else if (f.significantBits == 8) {
+        } else if (f.significant_bits == 8) {
             row.format = "GRAY8";
         } else {
             // GRAY16_LE means the full 16-bit range: 10- and 12-bit samples
             // are shifted up; the depth field keeps their precision known.
             row.format = "GRAY16_LE";
             row.bytesPerSample = 2;
-            row.shift = 16 - f.significantBits;
+            row.shift = 16 - f.significant_bits;
         }
         rows.push_back(row);
     }
     return rows;
 }
 
-GstStructure *FormatStructure(const CapsFormat& f) {
+GstStructure *FormatStructure(const CapsFormat& f, int rateNumerator, int rateDenominator) {
     return gst_structure_new(f.media, "format", G_TYPE_STRING, f.format.c_str(), "pixel-format", G_TYPE_STRING,
-                             f.pixel->name, "depth", G_TYPE_INT, static_cast<int>(f.pixel->significantBits),
-                             "framerate", GST_TYPE_FRACTION, 0, 1, nullptr);
+                             f.pixel->name, "depth", G_TYPE_INT, static_cast<int>(f.pixel->significant_bits),
+                             "framerate", GST_TYPE_FRACTION, rateNumerator, rateDenominator, nullptr);
 }
 
 // One dimension: minimum..maximum on the camera's step, as GStreamer can say
@@ -106,10 +105,6 @@ void SetSize(GstStructure *s, const char *field, uint32_t minimum, uint32_t maxi
     gst_structure_take_value(s, field, &value);
 }
 
-bool Offered(uint32_t id, uint32_t mask1, uint32_t mask2) {
-    return (id <= 30 && ((mask1 >> (id + 1)) & 1)) || (id >= 30 && id - 29 < 32 && ((mask2 >> (id - 29)) & 1));
-}
-
 uint32_t Clamp(uint32_t value) { return value > static_cast<uint32_t>(G_MAXINT) ? G_MAXINT : value; }
 
 }  // namespace
@@ -119,7 +114,7 @@ const std::vector<CapsFormat>& CapsFormats() {
     return kRows;
 }
 
-const CapsFormat *FindCapsFormat(const PixelFormat *pixel) {
+const CapsFormat *FindCapsFormat(const kxc_pixel_format *pixel) {
     for (const CapsFormat& f : CapsFormats())
         if (f.pixel == pixel) return &f;
     return nullptr;
@@ -140,47 +135,58 @@ uint32_t OutputStride(const CapsFormat& format, uint32_t width) {
     // Raw video rounds the row's bytes up to 4 (GstVideoInfo); bayer2rgb
     // rounds the row's samples up to 4, so a 16-bit Bayer row whose width is
     // not a multiple of 4 may get four bytes more than raw video would.
-    const uint64_t stride = format.pixel->IsBayer()
+    const uint64_t stride = format.pixel->bayer != KXC_BAYER_NONE
                                 ? GST_ROUND_UP_4(static_cast<uint64_t>(width)) * format.bytesPerSample
                                 : GST_ROUND_UP_4(static_cast<uint64_t>(width) * format.bytesPerSample);
     return static_cast<uint32_t>(stride);
 }
 
-CameraOffer ReadCameraOffer(const kxcam::Camera& camera) {
+CameraOffer ReadCameraOffer(kxc_camera *camera) {
     CameraOffer offer;
-    kxcam::FrameGeometry geometry = camera.Geometry();
+    kxc_geometry geometry{};
+    if (kxc_camera_geometry(camera, &geometry) != KXC_OK) throw std::runtime_error(LastError());
     offer.currentWidth = geometry.width;
     offer.currentHeight = geometry.height;
-    offer.imageWidth = camera.TryReadU32(kRegImageWidth).value_or(geometry.width);
-    offer.imageHeight = camera.TryReadU32(kRegImageHeight).value_or(geometry.height);
-    offer.windowSettable = camera.TryReadU32(kImplWindowWidth).value_or(0) != 0 &&
-                           camera.TryReadU32(kImplWindowHeight).value_or(0) != 0 &&
-                           camera.TryReadU32(kRegWindowWidth) && camera.TryReadU32(kRegWindowHeight);
+    offer.imageWidth = geometry.width;
+    offer.imageHeight = geometry.height;
+    // The window feature's ranges say what the camera lets the window be;
+    // a camera without them streams only its current window.
+    kxc_range width{}, height{};
+    offer.windowSettable = Implemented(camera, kImplWindowWidth) && Implemented(camera, kImplWindowHeight) &&
+                           kxc_feature_range(camera, "window", kWindowWidthField, &width) == KXC_OK &&
+                           kxc_feature_range(camera, "window", kWindowHeightField, &height) == KXC_OK &&
+                           width.maximum >= 1 && height.maximum >= 1;
     if (offer.windowSettable) {
-        offer.minWidth = std::max<uint32_t>(1, camera.TryReadU32(kRegMinWidth).value_or(1));
-        offer.minHeight = std::max<uint32_t>(1, camera.TryReadU32(kRegMinHeight).value_or(1));
-        offer.widthStep = std::max<uint32_t>(1, camera.TryReadU32(kRegWidthStep).value_or(1));
-        offer.heightStep = std::max<uint32_t>(1, camera.TryReadU32(kRegHeightStep).value_or(1));
+        auto whole = [](double v) { return v < 1 ? 1u : v > G_MAXINT ? static_cast<uint32_t>(G_MAXINT) : static_cast<uint32_t>(v); };
+        offer.imageWidth = whole(width.maximum);
+        offer.imageHeight = whole(height.maximum);
+        offer.minWidth = whole(width.minimum);
+        offer.minHeight = whole(height.minimum);
+        offer.widthStep = whole(width.step);
+        offer.heightStep = whole(height.step);
     }
 
     // The current format first: it is what negotiation picks when
     // downstream accepts it, so a pixel-format set through features stays.
-    const CapsFormat *current = FindCapsFormat(geometry.format);
+    const CapsFormat *current = FindCapsFormat(kxc_pixel_format_by_pfnc(geometry.pfnc));
     if (current != nullptr) offer.formats.push_back(current);
-    std::optional<BayerLayout> layout = camera.Layout();
-    std::optional<uint32_t> mask1 = camera.TryReadU32(kFormatMask1);
-    std::optional<uint32_t> mask2 = camera.TryReadU32(kFormatMask2);
-    for (const CapsFormat& f : CapsFormats()) {
-        if (&f == current || (layout && *layout != f.pixel->layout)) continue;
-        if (Offered(f.pixel->cameraCode & 0xFFFF, mask1.value_or(0), mask2.value_or(0))) offer.formats.push_back(&f);
+    char choices[2048] = {};
+    if (kxc_feature_choices(camera, "pixel-format", choices, sizeof choices, nullptr) == KXC_OK) {
+        gchar **names = g_strsplit(choices, "|", -1);
+        for (gchar **name = names; *name != nullptr; ++name) {
+            const CapsFormat *f = FindCapsFormat(kxc_pixel_format_by_name(*name));
+            if (f != nullptr && f != current) offer.formats.push_back(f);
+        }
+        g_strfreev(names);
     }
     return offer;
 }
 
-GstCaps *OfferCaps(const CameraOffer& offer, uint32_t offsetX, uint32_t offsetY) {
+GstCaps *OfferCaps(const CameraOffer& offer, uint32_t offsetX, uint32_t offsetY, int rateNumerator,
+                   int rateDenominator) {
     GstCaps *caps = gst_caps_new_empty();
     for (const CapsFormat *f : offer.formats) {
-        GstStructure *s = FormatStructure(*f);
+        GstStructure *s = FormatStructure(*f, rateNumerator, rateDenominator);
         if (offer.windowSettable) {
             uint32_t maxWidth = offsetX < offer.imageWidth ? offer.imageWidth - offsetX : 0;
             uint32_t maxHeight = offsetY < offer.imageHeight ? offer.imageHeight - offsetY : 0;
@@ -198,9 +204,9 @@ GstCaps *OfferCaps(const CameraOffer& offer, uint32_t offsetX, uint32_t offsetY)
 GstCaps *TemplateCaps() {
     GstCaps *caps = gst_caps_new_empty();
     for (const CapsFormat& f : CapsFormats()) {
-        GstStructure *s = FormatStructure(f);
+        GstStructure *s = FormatStructure(f, 0, 1);
         gst_structure_set(s, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE, 1, G_MAXINT,
-                          nullptr);
+                          "framerate", GST_TYPE_FRACTION_RANGE, 0, 1, G_MAXINT, 1, nullptr);
         gst_caps_append_structure(caps, s);
     }
     return gst_caps_simplify(caps);

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "camera.h"
-#include "pixel_format.h"
+#include "kxcamera.h"
 
 namespace kxgst {
 
 // How frames of one camera pixel format leave the element.
 struct CapsFormat {
-    const kxcam::PixelFormat *pixel;  // the camera's format (kxcam's PFNC table)
+    const kxc_pixel_format *pixel;  // the camera's format (the layer's PFNC table)
     const char *media;                // "video/x-raw" or "video/x-bayer"
     std::string format;               // GRAY8, GRAY16_LE, rggb, rggb12le, ...
     unsigned bytesPerSample;          // 1 or 2
@@ -25,7 +24,7 @@ struct CapsFormat {
 
 // The caps form of every format kxcam knows, in its table order.
 const std::vector<CapsFormat>& CapsFormats();
-const CapsFormat *FindCapsFormat(const kxcam::PixelFormat *pixel);
+const CapsFormat *FindCapsFormat(const kxc_pixel_format *pixel);
 // The row fixed caps describe: media type, format and the pixel-format field.
 const CapsFormat *FindCapsFormat(const GstStructure *structure);
 
@@ -45,13 +44,16 @@ struct CameraOffer {
     uint32_t currentWidth = 0, currentHeight = 0;
 };
 
-// Reads the offer from the open camera (throws kxcam::DriverError or ToolError).
-CameraOffer ReadCameraOffer(const kxcam::Camera& camera);
+// Reads the offer from the open camera through the layer (throws
+// std::runtime_error with the layer's details).
+CameraOffer ReadCameraOffer(kxc_camera *camera);
 
-// Caps for the offer with the window at the given offset. Framerate is 0/1:
-// the camera reports no frame rate (free running goes at the camera's pace,
-// triggered modes at the trigger's).
-GstCaps *OfferCaps(const CameraOffer& offer, uint32_t offsetX, uint32_t offsetY);
+// Caps for the offer with the window at the given offset, at the element's
+// frame-rate limit; 0/1 (variable) without one: the camera reports no frame
+// rate (free running goes at the camera's pace, triggered modes at the
+// trigger's).
+GstCaps *OfferCaps(const CameraOffer& offer, uint32_t offsetX, uint32_t offsetY, int rateNumerator,
+                   int rateDenominator);
 
 // Every format the element can produce, any size: the pad template.
 GstCaps *TemplateCaps();

@@ -1,13 +1,11 @@
-// kxcam_properties.cpp - the element's camera properties applied through kxcam's
-// parameter table, so both know every parameter by the same name.
+// kxcam_properties.cpp - the element's camera properties applied through the
+// camera layer's feature table, so kxcam, the element and the other surfaces
+// know every feature by the same names.
 #include "kxcam_properties.h"
 
-#include <cmath>
+#include <glib.h>
 
-#include "acquisition.h"
-#include "parameters.h"
-#include "status.h"
-#include "trigger.h"
+#include "kxcam_camera_select.h"
 
 namespace kxgst {
 
@@ -27,58 +25,77 @@ std::vector<std::string> SplitFeatures(const std::string& features) {
 }
 
 void CheckFeatures(const std::string& features) {
-    try {
-        for (const std::string& pair : SplitFeatures(features)) {
-            size_t eq = pair.find('=');
-            if (eq == std::string::npos || eq == 0)
-                throw ParameterError("features takes name=value pairs, got \"" + pair + "\"");
-            const kxcam::Parameter& p = kxcam::FindParameter(pair.substr(0, eq));
-            if (!p.set) throw ParameterError(p.name + " is read-only");
+    for (const std::string& pair : SplitFeatures(features)) {
+        size_t eq = pair.find('=');
+        if (eq == std::string::npos || eq == 0)
+            throw ParameterError("features takes name=value pairs, got \"" + pair + "\"");
+        const std::string name = pair.substr(0, eq);
+        const kxc_feature_info *info = kxc_feature_find(name.c_str());
+        if (info == nullptr) throw ParameterError("unknown parameter \"" + name + "\" (kxcam get --list names them)");
+        if ((info->access & KXC_ACCESS_WRITE) == 0) throw ParameterError(name + " is read-only");
+    }
+}
+
+void SetFeature(kxc_camera *camera, const std::string& name, const std::string& value) {
+    const kxc_feature_info *info = kxc_feature_find(name.c_str());
+    kxc_status rc = info != nullptr && info->type == KXC_FEATURE_COMMAND
+                        ? kxc_feature_execute(camera, name.c_str())
+                        : kxc_feature_set_text(camera, name.c_str(), value.c_str());
+    if (rc != KXC_OK) {
+        // The status's name in every refusal, also one the layer gave
+        // before asking the driver (a layout feature while streaming).
+        std::string text = LastError();
+        const std::string status = kxc_status_name(rc);
+        if (text.find(status) == std::string::npos) text += " (" + status + ")";
+        throw ParameterError(text);
+    }
+}
+
+void ApplyFeatures(kxc_camera *camera, const std::string& features) {
+    CheckFeatures(features);
+    for (const std::string& pair : SplitFeatures(features)) {
+        size_t eq = pair.find('=');
+        try {
+            SetFeature(camera, pair.substr(0, eq), pair.substr(eq + 1));
+        } catch (const ParameterError& e) {
+            throw ParameterError(std::string("features: ") + e.what());
         }
-    } catch (const ParameterError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw ParameterError(e.what());
     }
 }
 
-void ApplyFeatures(const kxcam::Camera& camera, const std::string& features) {
-    try {
-        kxcam::ApplySettings(camera, SplitFeatures(features));
-    } catch (const std::exception& e) {
-        throw ParameterError(std::string("features: ") + e.what());
+void ApplySettings(kxc_camera *camera, const CameraSettings& settings) {
+    if (!settings.settingsFile.empty()) {
+        char report[2048] = {};
+        kxc_status rc = kxc_settings_load(camera, settings.settingsFile.c_str(), report, sizeof report);
+        if (rc == KXC_PARTIAL) {
+            std::string text = report;
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            for (char& c : text)
+                if (c == '\n') c = ';';
+            throw ParameterError("settings " + settings.settingsFile + ": not applied: " + text);
+        }
+        if (rc != KXC_OK) throw ParameterError("settings " + settings.settingsFile + ": " + LastError());
     }
-}
-
-void SetParameter(const kxcam::Camera& camera, const std::string& name, const std::string& value) {
+    static const char *const kTriggerNames[] = {"Off", "Software", "External"};
     try {
-        kxcam::ApplySettings(camera, {name + "=" + value});
-    } catch (const std::exception& e) {
-        throw ParameterError(e.what());
-    }
-}
-
-void ApplySettings(const kxcam::Camera& camera, const CameraSettings& settings) {
-    static const char *const kTriggerNames[] = {"free", "software", "external"};
-    try {
-        kxcam::SelectTriggerMode(camera, kxcam::FindTriggerMode(kTriggerNames[static_cast<int>(settings.trigger)]));
-    } catch (const std::exception& e) {
+        SetFeature(camera, "TriggerMode", kTriggerNames[static_cast<int>(settings.trigger)]);
+    } catch (const ParameterError& e) {
         throw ParameterError(std::string("trigger ") + kTriggerNames[static_cast<int>(settings.trigger)] +
                              " refused: " + e.what());
     }
-    if (settings.exposure >= 0) SetParameter(camera, "exposure", std::to_string(settings.exposure));
-    if (settings.gain >= 0) SetParameter(camera, "gain", std::to_string(settings.gain));
+    if (settings.exposure >= 0) {
+        char text[64];
+        g_ascii_dtostr(text, sizeof text, settings.exposure);
+        SetFeature(camera, "exposure", text);
+    }
+    if (settings.gain >= 0) SetFeature(camera, "gain", std::to_string(settings.gain));
     ApplyFeatures(camera, settings.features);
 }
 
-std::optional<int> GetIntParameter(const kxcam::Camera& camera, const std::string& name) {
-    try {
-        nlohmann::ordered_json value = kxcam::FindParameter(name).get(camera);
-        if (!value.is_number()) return std::nullopt;
-        return static_cast<int>(std::lround(value.get<double>()));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+std::optional<double> GetNumberFeature(kxc_camera *camera, const std::string& name) {
+    double value = 0;
+    if (kxc_feature_get_number(camera, name.c_str(), &value) != KXC_OK) return std::nullopt;
+    return value;
 }
 
 }  // namespace kxgst

@@ -1,15 +1,14 @@
-// kxcam_properties.h - camera parameters <-> element properties, through kxcam's
-// parameter table (the names of `kxcam set`).
+// kxcam_properties.h - camera features <-> element properties, through the
+// camera layer's feature table (kxcam's names and the standard ones).
 #ifndef KXGST_PROPERTIES_H
 #define KXGST_PROPERTIES_H
 
-#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "camera.h"
+#include "kxcamera.h"
 
 namespace kxgst {
 
@@ -18,12 +17,13 @@ struct ParameterError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Trigger modes as the trigger property offers them (kxcam's names).
+// Trigger modes as the trigger property offers them.
 enum class Trigger { Free = 0, Software = 1, External = 2 };
 
-// What the element's properties ask of the camera; -1: leave as the camera has it.
+// What the element's properties ask of the camera; below 0: leave as the camera has it.
 struct CameraSettings {
-    int exposure = -1;
+    std::string settingsFile;  // a settings file of the layer, loaded first
+    double exposure = -1;      // ms
     int gain = -1;
     Trigger trigger = Trigger::Free;
     std::string features;  // "name=value name=value", applied in order
@@ -31,18 +31,18 @@ struct CameraSettings {
 
 // "exposure=20 window=0,0,640,480;gain=8" into its name=value pairs.
 std::vector<std::string> SplitFeatures(const std::string& features);
-// Checks the names and forms of features against kxcam's table without a
+// Checks the names and forms of features against the layer's table without a
 // camera (throws ParameterError).
 void CheckFeatures(const std::string& features);
-
-// Applies trigger, exposure, gain, then the features in order (throws
-// ParameterError; nothing else escapes).
-void ApplySettings(const kxcam::Camera& camera, const CameraSettings& settings);
-// One named parameter, as `kxcam set name value` would (throws ParameterError).
-void SetParameter(const kxcam::Camera& camera, const std::string& name, const std::string& value);
-void ApplyFeatures(const kxcam::Camera& camera, const std::string& features);
-// A numeric parameter read back, or nullopt when the camera does not say.
-std::optional<int> GetIntParameter(const kxcam::Camera& camera, const std::string& name);
+// Loads the settings file, then applies trigger, exposure, gain and the
+// features in order (throws ParameterError; nothing else escapes).
+void ApplySettings(kxc_camera *camera, const CameraSettings& settings);
+// One feature, by kxcam's or the standard name (throws ParameterError with
+// the layer's refusal: the limit broken and the driver's status).
+void SetFeature(kxc_camera *camera, const std::string& name, const std::string& value);
+void ApplyFeatures(kxc_camera *camera, const std::string& features);
+// A numeric feature read back, or nullopt when the camera does not say.
+std::optional<double> GetNumberFeature(kxc_camera *camera, const std::string& name);
 
 }  // namespace kxgst
 

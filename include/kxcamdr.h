@@ -76,7 +76,7 @@ typedef int32_t StatusCode;
 enum {
     STATUS_OK = 0,                        /**< Done. */
     STATUS_NO_DEVICE_FOUND = -1,          /**< No camera at that position (0, negative or beyond the count) or with that serial number, or none attached. */
-    STATUS_DEVICE_HANDLE_INVALID = -2,    /**< The handle is not open: never issued, already ended, or null. Nothing was done. */
+    STATUS_DEVICE_HANDLE_INVALID = -2,    /**< The handle is not open: never issued, already ended or being ended, or null. Nothing was done. */
     STATUS_HW_DEVICE_TYPE_ERROR = -3,     /**< From the USB layer: the camera is of a type it does not support. */
     STATUS_HW_INIT_ERROR = -4,            /**< From the USB layer: the camera did not initialise. */
     STATUS_HW_RESET_ERROR = -5,           /**< From the USB layer: the camera did not reset. */
@@ -108,7 +108,14 @@ enum {
  * @{
  */
 
-/** @brief An open camera. Opaque: compare it, pass it back, never read through it. */
+/**
+ * @brief An open camera. Opaque: compare it, pass it back, never read through it.
+ *
+ * A number the driver gives out, not an address. Once ended it answers
+ * ::STATUS_DEVICE_HANDLE_INVALID for ever: no value is given out again
+ * before every other one was (2^32 - 1 opens on 32-bit Windows, 2^64 - 1 on
+ * 64-bit builds), and none that is still open.
+ */
 typedef void *DeviceHandle;
 
 /**
@@ -221,11 +228,15 @@ KX_EXPORT StatusCode KX_API BeginKXDeviceEx(const char *serial, DeviceHandle *ha
  * @param handle An open camera.
  * @return ::STATUS_OK, or:
  * @retval STATUS_DEVICE_HANDLE_INVALID handle is not open (or null).
- * @retval STATUS_IN_WORK Another EndKXDevice on the handle is still under way.
+ * @retval STATUS_IN_WORK Another EndKXDevice on the handle is still under way,
+ *         or called from the camera's own frame callback.
  * A failed close of the USB layer passes through; the handle then stays
  * open and usable.
  * @par Threads
- * Any thread, but never while another thread may still use the handle.
+ * Any thread. A call on the handle from another thread either runs to its end
+ * against the live camera before EndKXDevice returns (which waits for it) or,
+ * begun once the end is under way, answers ::STATUS_DEVICE_HANDLE_INVALID; a
+ * KXSnapShot waiting for frames ends and answers ::STATUS_DEVICE_HANDLE_INVALID.
  */
 KX_EXPORT StatusCode KX_API EndKXDevice(DeviceHandle handle);
 /**
@@ -322,17 +333,21 @@ KX_EXPORT StatusCode KX_API KXCheckDevice(int32_t unused1, int32_t unused2, int3
  *
  * Called again, it replaces callback and context together, on a running
  * stream too: every callback is handed the context given with it, never the
- * other's. It does not wait for a frame being delivered, so the old callback
- * may still run, with its own context, after the call has returned. Keep the
- * old callback and its context valid until KXCloseSnap has returned.
+ * other's. It returns only once no delivery runs the old callback (one in
+ * progress is waited for), so the old callback and its context are the
+ * application's again, whatever the call answered. When the USB layer's
+ * channel open fails, callback and context stay stored all the same and the
+ * channel stays as it was (open: the next frames go to callback).
  * @param handle An open camera.
  * @param callback Called for every frame on the delivery thread; not null.
  * @param context Handed to callback in SnapInfo::context; not read by the driver.
  * @return ::STATUS_OK, or:
  * @retval STATUS_PARAMETER_INVALID callback is null.
+ * @retval STATUS_IN_WORK Called from the callback while another thread's KXCloseSnap runs.
  * A failure of the USB layer's channel open passes through.
  * @par Threads
- * Serialised with the other acquisition calls; may be called from the callback.
+ * Serialised with the other acquisition calls; may be called from the
+ * callback, also for a frame the USB layer hands over during this very call.
  */
 KX_EXPORT StatusCode KX_API KXOpenSnap(DeviceHandle handle, SnapCallback callback, void *context);
 /**
@@ -391,18 +406,21 @@ KX_EXPORT StatusCode KX_API KXCloseSnap(DeviceHandle handle);
  * @brief Captures count frames into buffers and returns when all arrived or one failed.
  *
  * Opens the channel, starts, waits, stops and closes. Waits without a time
- * limit: in software or external trigger mode someone must trigger.
+ * limit: in software or external trigger mode someone must trigger;
+ * EndKXDevice from another thread ends the wait.
  * @param handle An open camera whose image channel is closed.
  * @param buffers count pointers to buffers of a whole frame each, filled in order.
  * @param count Number of frames, 1 or more.
  * @return ::STATUS_OK when all frames arrived, else the status of the failed
  *         frame, or:
  * @retval STATUS_PARAMETER_INVALID buffers is null, count below 1, or a buffer pointer null.
- * @retval STATUS_IN_WORK The application's image channel is open.
+ * @retval STATUS_IN_WORK The application's image channel is open, or another
+ *         KXSnapShot runs on the camera.
+ * @retval STATUS_DEVICE_HANDLE_INVALID EndKXDevice ended the wait.
  * @retval STATUS_INTERNAL_ERROR The wait's event could not be created.
  * @par Threads
- * One thread per camera; KXTriggerShot may be called from another thread
- * while it waits.
+ * One at a time per camera (a second is refused at once); KXTriggerShot may
+ * be called from another thread while it waits.
  */
 KX_EXPORT StatusCode KX_API KXSnapShot(DeviceHandle handle, void **buffers, int32_t count);
 /**

@@ -8,12 +8,15 @@
 #include <gst/video/video.h>
 
 #include <dirent.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kxcamdr.h"
+#include "kxcamera.h"
 #include "qmsim/control.h"
 
 namespace {
@@ -356,12 +359,16 @@ GST_START_TEST(property_round_trip) {
         const char *name;
         int value;
     };
-    for (const IntCase& c : {IntCase{"camera", 2}, IntCase{"exposure", 25}, IntCase{"gain", 200}}) {
+    for (const IntCase& c : {IntCase{"camera", 2}, IntCase{"gain", 200}}) {
         g_object_set(src, c.name, c.value, nullptr);
         int got = 0;
         g_object_get(src, c.name, &got, nullptr);
         fail_unless(got == c.value, "%s: %d", c.name, got);
     }
+    g_object_set(src, "exposure", 0.25, nullptr);
+    gdouble exposure = 0;
+    g_object_get(src, "exposure", &exposure, nullptr);
+    fail_unless(exposure == 0.25, "exposure: %f", exposure);
     for (const char *name : {"offset-x", "offset-y"}) {
         g_object_set(src, name, 16u, nullptr);
         guint got = 0;
@@ -372,7 +379,8 @@ GST_START_TEST(property_round_trip) {
         const char *name;
         const char *value;
     };
-    for (const StringCase& c : {StringCase{"serial", "QM74C0002"}, StringCase{"features", "mirror1=1 aec1=20"}}) {
+    for (const StringCase& c : {StringCase{"serial", "QM74C0002"}, StringCase{"features", "mirror1=1 aec1=20"},
+                                StringCase{"settings", "/tmp/camera.json"}}) {
         g_object_set(src, c.name, c.value, nullptr);
         gchar *got = nullptr;
         g_object_get(src, c.name, &got, nullptr);
@@ -391,6 +399,52 @@ GST_START_TEST(property_round_trip) {
 }
 GST_END_TEST;
 
+// The standard feature names reach the same registers as kxcam's, and a
+// settings file saved through the layer is loaded before the other
+// properties.
+GST_START_TEST(settings_file_and_standard_names_reach_the_camera) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    // A settings file of camera 1 with gain 200 and mirror 2 on.
+    kxc_camera *camera = nullptr;
+    fail_unless(kxc_open(1, &camera) == KXC_OK);
+    fail_unless(kxc_feature_set_text(camera, "gain", "200") == KXC_OK);
+    fail_unless(kxc_feature_set_text(camera, "mirror2", "1") == KXC_OK);
+    gchar *path = g_build_filename(g_get_tmp_dir(), "kxcamsrc-settings-XXXXXX.json", nullptr);
+    int fd = g_mkstemp(path);
+    fail_unless(fd >= 0);
+    close(fd);
+    fail_unless(kxc_settings_save(camera, path) == KXC_OK);
+    fail_unless(kxc_close(camera) == KXC_OK);
+    qmsim_set_register_u32(cam, 0x704, 0);
+    qmsim_set_register_u32(cam, 0x310, 0);
+
+    Pipeline p(std::string("kxcamsrc name=src settings=") + path +
+               " features=\"ReverseX=1 ExposureTime=1500\" ! video/x-raw,width=64,height=8 "
+               "! appsink name=sink sync=false max-buffers=2 drop=true");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    fail_unless(qmsim_get_register_u32(cam, 0x704) == 200, "gain from the settings file");
+    fail_unless(qmsim_get_register_u32(cam, 0x310) == 1, "mirror 2 from the settings file");
+    fail_unless(qmsim_get_register_u32(cam, 0x314) == 1, "ReverseX is mirror 1");
+    fail_unless(qmsim_get_register_u32(cam, 0x458) == 1500, "ExposureTime is in microseconds");
+    GstSample *s = p.Pull();
+    fail_unless(s != nullptr);
+    gst_sample_unref(s);
+    g_unlink(path);
+    g_free(path);
+}
+GST_END_TEST;
+
+// A settings file that does not exist fails the start with one error naming it.
+GST_START_TEST(missing_settings_file_fails_the_start) {
+    ResetCameras();
+    Pipeline p("kxcamsrc settings=/nonexistent/camera.json ! fakesink");
+    gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+    std::string text = p.WaitText(GST_MESSAGE_ERROR);
+    fail_unless(Contains(text, "/nonexistent/camera.json"), "error \"%s\"", text.c_str());
+}
+GST_END_TEST;
+
 // Set on a running camera: the camera's registers change, and reading the
 // property answers what the camera holds.
 GST_START_TEST(properties_reach_the_camera) {
@@ -403,11 +457,13 @@ GST_START_TEST(properties_reach_the_camera) {
     fail_unless(qmsim_get_register_u32(cam, 0x704) == 300);
     fail_unless(qmsim_get_register_u32(cam, 0x314) == 1);
     fail_unless(qmsim_get_register_u32(cam, 0x470) == 40);
-    g_object_set(p.src, "exposure", 35, "gain", 400, "features", "aec1=60", nullptr);
-    int exposure = 0, gain = 0;
+    // Fractions of a millisecond reach the camera's microseconds.
+    g_object_set(p.src, "exposure", 35.25, "gain", 400, "features", "aec1=60", nullptr);
+    gdouble exposure = 0;
+    int gain = 0;
     g_object_get(p.src, "exposure", &exposure, "gain", &gain, nullptr);
-    fail_unless(exposure == 35 && gain == 400, "read back %d %d", exposure, gain);
-    fail_unless(qmsim_get_register_u32(cam, 0x458) == 35000 && qmsim_get_register_u32(cam, 0x470) == 60);
+    fail_unless(exposure == 35.25 && gain == 400, "read back %f %d", exposure, gain);
+    fail_unless(qmsim_get_register_u32(cam, 0x458) == 35250 && qmsim_get_register_u32(cam, 0x470) == 60);
     // Off the gain step (4): a warning with the status, the stream goes on.
     g_object_set(p.src, "gain", 401, nullptr);
     std::string warning = p.WaitText(GST_MESSAGE_WARNING);
@@ -853,7 +909,8 @@ static Suite *Kxcamsrc_suite() {
          {TEST(caps_per_pixel_format), TEST(caps_window_limits), TEST(camera_without_format_or_window_commands),
           TEST(odd_widths_pad_rows), TEST(refused_negotiation_names_status)}},
         {"properties",
-         {TEST(property_round_trip), TEST(properties_reach_the_camera), TEST(layout_features_refused_while_streaming),
+         {TEST(property_round_trip), TEST(properties_reach_the_camera),
+          TEST(settings_file_and_standard_names_reach_the_camera), TEST(missing_settings_file_fails_the_start), TEST(layout_features_refused_while_streaming),
           TEST(features_refused_at_start),
           TEST(software_trigger_signal)}},
         {"frames",

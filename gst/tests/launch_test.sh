@@ -5,7 +5,10 @@
 #
 # CASE: fakesink-<PixelFormat> | bayer-png | gray16-png | rtp | docs-record |
 # docs-srt | python-appsink | python-snapshots (the programs in gst/examples) |
-# installed (the plugin installed from BUILD_DIR into a scratch prefix). The cameras come from a model file with the byte ramp as their
+# installed (the plugin installed from BUILD_DIR into a scratch prefix) |
+# frame-rate-avi | frame-rate-vp8 (frame-rate into a muxer and an encoder
+# with no videorate) | device-monitor (gst-device-monitor-1.0 lists the
+# cameras). The cameras come from a model file with the byte ramp as their
 # content; GST_PLUGIN_PATH and GST_REGISTRY come from ctest. Every
 # gst-launch-1.0 runs under a time limit, so a hang fails instead of waiting.
 set -euo pipefail
@@ -113,6 +116,35 @@ installed)
     gst-inspect-1.0 kxcamsrc > inspect.txt || fail "gst-inspect-1.0 kxcamsrc failed"
     grep -q "$plugin_dir/libgstkxcamdr.so" inspect.txt || fail "gst-inspect-1.0 did not load the installed plugin"
     launch kxcamsrc num-buffers=2 ! fakesink
+    ;;
+frame-rate-avi)
+    # A fixed rate in the caps: avimux takes the stream as it is; 20 frames
+    # at 10 frames/s from a camera at 60 are two seconds of video.
+    launch -e kxcamsrc frame-rate=10/1 num-buffers=20 ! video/x-raw,width=160,height=120 ! videoconvert ! \
+        jpegenc ! avimux ! filesink location=camera.avi
+    [ -s camera.avi ] || fail "camera.avi is empty"
+    rate=$(timeout 60 gst-discoverer-1.0 camera.avi 2>&1 | grep -i -o "frame rate: [0-9/]*" | head -n 1 || true)
+    [ "$rate" = "Frame rate: 10/1" ] || { timeout 60 gst-discoverer-1.0 camera.avi >&2 || true; fail "camera.avi has '$rate'"; }
+    ;;
+frame-rate-vp8)
+    launch -e kxcamsrc frame-rate=15/1 num-buffers=15 ! video/x-raw,width=160,height=120 ! videoconvert ! \
+        vp8enc deadline=1 ! webmmux ! filesink location=camera.webm
+    decoded=$(timeout 60 gst-launch-1.0 -v filesrc location=camera.webm ! matroskademux ! vp8dec ! \
+        identity silent=false ! fakesink | grep -c "identity0: last-message = chain" || true)
+    [ "$decoded" -eq 15 ] || fail "camera.webm decodes to $decoded frames"
+    ;;
+device-monitor)
+    # The two cameras of the model file, each with its serial and caps, and
+    # a launch line built from what the monitor prints.
+    timeout 60 gst-device-monitor-1.0 Video/Source > monitor.txt 2>&1 || { cat monitor.txt >&2; fail "the monitor failed"; }
+    grep -q "device.serial = QM74M0001" monitor.txt || { cat monitor.txt >&2; fail "no camera with serial QM74M0001"; }
+    grep -q "device.serial = QM74C0002" monitor.txt || { cat monitor.txt >&2; fail "no camera with serial QM74C0002"; }
+    grep -q "video/x-raw, format=GRAY8" monitor.txt || { cat monitor.txt >&2; fail "no GRAY8 caps"; }
+    grep -q "video/x-bayer, format=rggb" monitor.txt || { cat monitor.txt >&2; fail "no Bayer caps"; }
+    line=$(grep -m 1 "gst-launch-1.0 kxcamsrc" monitor.txt | sed 's/^[[:space:]]*gst-launch-1.0 //; s/ ! \.\.\.$//')
+    [ -n "$line" ] || { cat monitor.txt >&2; fail "the monitor printed no launch line"; }
+    # shellcheck disable=SC2086
+    launch $line num-buffers=2 ! fakesink
     ;;
 *) fail "unknown case" ;;
 esac

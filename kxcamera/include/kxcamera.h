@@ -223,7 +223,7 @@ KXC_EXPORT kxc_status KXC_API kxc_unpack8(const void *source, size_t source_byte
  * @param[in,out] values The values, as kxc_unpack16 gives them.
  * @param count Values to scale.
  * @param pfnc The format they came in.
- * @return ::KXC_OK or ::KXC_UNKNOWN_FORMAT.
+ * @return ::KXC_OK, ::KXC_UNKNOWN_FORMAT, or ::KXC_INVALID_ARGUMENT when values is null and count is not 0.
  */
 KXC_EXPORT kxc_status KXC_API kxc_scale16(uint16_t *values, size_t count, uint32_t pfnc);
 /**
@@ -273,7 +273,7 @@ typedef struct kxc_camera_info {
     int32_t position;       /**< Enumeration position, from 1. */
     int32_t type;           /**< The camera's type code (descriptor `<TYPE>`). */
     int32_t open_elsewhere; /**< 1 when the camera is open already (in this process or another), so it could not be read. */
-    int32_t reserved;       /**< 0. */
+    int32_t serial_opens;   /**< The position opening by serial reaches: this camera's, or another's with the same serial (the driver opens the first match); 0 when unknown. */
     char serial[64];        /**< Serial number as kxc_open_serial() takes it; "" when not found. */
     char vendor[64];        /**< From the camera's identification; "" when absent. */
     char model[64];         /**< From the camera's identification; "" when absent. */
@@ -325,9 +325,10 @@ KXC_EXPORT kxc_status KXC_API kxc_close(kxc_camera *camera);
  */
 KXC_EXPORT DeviceHandle KXC_API kxc_camera_handle(const kxc_camera *camera);
 /**
- * @brief The serial number the camera was opened by, or found when opened by position.
+ * @brief The serial number the camera was opened by with kxc_open_serial().
  * @param camera The camera.
- * @return The serial number; "" when unknown. Never null; valid while the camera is open.
+ * @return The serial number; "" for a camera opened by position (kxc_list_cameras() tells
+ *         each camera's serial). Never null; valid while the camera is open.
  */
 KXC_EXPORT const char *KXC_API kxc_camera_serial(const kxc_camera *camera);
 

@@ -45,12 +45,21 @@ int32_t PositionOpenedBy(const std::string& serial, int32_t first, int32_t total
 
 // The candidate that opens this camera; failing that, the first that opens
 // another camera with the same serial (the driver opens the first match).
-std::string FindSerial(int32_t position, const std::vector<std::string>& candidates, int32_t total) {
+// opens receives the position the serial reaches.
+std::string FindSerial(int32_t position, const std::vector<std::string>& candidates, int32_t total,
+                       int32_t& opens) {
     std::string shared;
+    opens = 0;
     for (const std::string& candidate : candidates) {
-        const int32_t opens = PositionOpenedBy(candidate, position, total);
-        if (opens == position) return candidate;
-        if (opens != 0 && shared.empty()) shared = candidate;
+        const int32_t reached = PositionOpenedBy(candidate, position, total);
+        if (reached == position) {
+            opens = reached;
+            return candidate;
+        }
+        if (reached != 0 && shared.empty()) {
+            shared = candidate;
+            opens = reached;
+        }
     }
     return shared;
 }
@@ -81,7 +90,7 @@ kxc_camera_info Describe(int32_t position, int32_t total) {
     CopyField(info.vendor, device.InfoText(kInfoVendor));
     CopyField(info.model, device.InfoText(kInfoModel));
     EndKXDevice(handle);
-    CopyField(info.serial, FindSerial(position, candidates, total));
+    CopyField(info.serial, FindSerial(position, candidates, total, info.serial_opens));
     return info;
 }
 

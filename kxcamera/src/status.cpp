@@ -39,6 +39,32 @@ const StatusRow *FindLayerStatus(kxc_status status) {
     return nullptr;
 }
 
+// What each of the driver's statuses usually means for a caller, in the
+// order of its status codes 0 to -20 (the driver itself only names them).
+constexpr const char *kDriverTexts[KX_STATUS_COUNT] = {
+    "success",
+    "no camera is attached at that position or with that serial number",
+    "the handle is not (or no longer) open",
+    "the camera is of a type the driver does not support",
+    "the camera did not initialise",
+    "the camera did not reset",
+    "out of memory",
+    "the USB transfer failed (camera unplugged?)",
+    "the USB transfer timed out",
+    "the camera refused access (open in another program?)",
+    "the USB base library could not be opened",
+    "the camera does not implement this feature",
+    "invalid value: wrong size, null pointer or off the camera's step",
+    "value outside the camera's range, or no such index or code",
+    "refused while acquisition runs, or the camera is open already",
+    "the image channel is not open",
+    "acquisition is not running (or the camera's information table is empty)",
+    "a file could not be created",
+    "a file is not valid",
+    "acquisition was not started",
+    "the camera reported inconsistent data",
+};
+
 // The driver's names, in the order of its status codes 0 to -20.
 constexpr const char *kDriverNames[KX_STATUS_COUNT] = {
     "STATUS_OK", "STATUS_NO_DEVICE_FOUND", "STATUS_DEVICE_HANDLE_INVALID", "STATUS_HW_DEVICE_TYPE_ERROR",
@@ -81,7 +107,7 @@ KXC_EXPORT const char *KXC_API kxc_status_name(kxc_status status) {
 }
 
 KXC_EXPORT const char *KXC_API kxc_status_text(kxc_status status) {
-    if (status <= 0 && status > -KX_STATUS_COUNT) return KXGetErrorString(status);
+    if (status <= 0 && status > -KX_STATUS_COUNT) return kxcamera::kDriverTexts[-status];
     const kxcamera::StatusRow *row = FindLayerStatus(status);
     return row != nullptr ? row->text : "Unknown status.";
 }

@@ -114,6 +114,7 @@ SIM_FUNCTIONS = [
     ("qmsim_set_image_file", "int32_t", ["int32_t", "const char *"]),
     ("qmsim_deliver_frame", "int32_t", ["int32_t", "int32_t", "const void *", "uint32_t"]),
     ("qmsim_external_trigger", "int32_t", ["int32_t"]),
+    ("qmsim_triggers_missed", "int64_t", ["int32_t"]),
     ("qmsim_frames_delivered", "int64_t", ["int32_t"]),
     ("qmsim_frame_size", "uint32_t", ["int32_t"]),
     ("qmsim_render_frame", "int32_t", ["int32_t", "uint64_t", "void *", "uint32_t"]),

@@ -71,23 +71,41 @@ bool SimCamera::OnRead(uint32_t address, void* data, uint32_t length, uint32_t* 
 
 uint32_t SimCamera::TriggerModeLocked() const { return registers_.GetU32(kRegSnapMode); }
 
+// The first frame of free running comes once its exposure is over.
 void SimCamera::StartAcquisition() {
     acquiring_ = true;
-    pendingTriggers_ = 0;
-    nextFrameAt_ = Clock::now();
+    ClearTriggers();
+    const Clock::time_point now = Clock::now();
+    busyUntil_ = now;
+    nextFrameAt_ = now + (frameRate_ > 0 ? SensorPeriodLocked() : Clock::duration::zero());
 }
 
 void SimCamera::StopAcquisition() {
     acquiring_ = false;
-    pendingTriggers_ = 0;
+    ClearTriggers();
 }
 
 // A camera without an image channel has nowhere to send the frame: the
 // trigger is lost, as it is outside acquisition.
 void SimCamera::SoftwareTrigger() {
     if (acquiring_ && TriggerModeLocked() == kSoftwareTrigger && session_ != nullptr && session_->callback != nullptr) {
-        ++pendingTriggers_;
+        AcceptTrigger();
     }
+}
+
+// Like most industrial cameras, the sensor is not ready for a frame trigger
+// while it exposes (and blanks) the frame of the one before: such a trigger
+// is ignored and counted, not latched for later. So is one that finds every
+// frame slot still waiting for delivery.
+void SimCamera::AcceptTrigger() {
+    const Clock::time_point now = Clock::now();
+    if (now < busyUntil_ || triggerCount_ == kTriggerQueue) {
+        ++triggersMissed_;
+        return;
+    }
+    busyUntil_ = now + SensorPeriodLocked();
+    triggerDue_[(triggerHead_ + triggerCount_) % kTriggerQueue] = busyUntil_;
+    ++triggerCount_;
 }
 
 // The driver clears one pair and writes the other, one register at a time;

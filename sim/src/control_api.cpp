@@ -322,6 +322,15 @@ QMSIM_API int32_t qmsim_external_trigger(int32_t camera) {
     return WithCamera(camera, [](qmsim::SimCamera& c) { return c.ExternalTrigger(); });
 }
 
+QMSIM_API int64_t qmsim_triggers_missed(int32_t camera) {
+    return Guarded(
+        [camera]() -> int64_t {
+            auto c = Simulator::Instance().Find(camera);
+            return c != nullptr ? c->TriggersMissed() : int64_t{STATUS_NO_DEVICE_FOUND};
+        },
+        int64_t{STATUS_INTERNAL_ERROR});
+}
+
 QMSIM_API int64_t qmsim_frames_delivered(int32_t camera) {
     return Guarded(
         [camera]() -> int64_t {

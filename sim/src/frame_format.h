@@ -16,9 +16,17 @@ namespace qmsim {
 // Bits per pixel of a PFNC pixel format code (bits 16 to 23).
 inline uint32_t BitsPerPixel(uint32_t pfnc) { return (pfnc >> 16) & 0xFF; }
 
-// Largest frame the camera makes; a window beyond it (only a test sets one)
-// gives lost frames rather than gigabytes of pattern.
-constexpr uint32_t kMaxFrameBytes = 256u << 20;
+// Largest frame the camera makes, and its widest and tallest window; a window
+// beyond them (only a test or a raw register write sets one) gives lost
+// frames rather than gigabytes of pattern. A rendered frame holds its bytes
+// twice (the frame and its still part) and a few values per column and row.
+constexpr uint32_t kMaxFrameBytes = 128u << 20;
+constexpr uint32_t kMaxFrameSide = 65536;
+
+// True when the camera makes a frame of this window and size.
+inline bool FrameFits(uint32_t width, uint32_t height, uint32_t bytes) {
+    return width <= kMaxFrameSide && height <= kMaxFrameSide && bytes <= kMaxFrameBytes;
+}
 
 // ceil(width * height * bpp / 8), saturated to 32 bits.
 uint32_t FrameBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "frame_format.h"
+#include "frame_timing.h"
 #include "models/model_registers.h"
 #include "models/model_table.h"
 
@@ -75,7 +76,7 @@ StatusCode SimCamera::Open(uintptr_t handle) {
     auto session = std::make_shared<DeliverySession>();
     session->handle = handle;
     acquiring_ = false;
-    pendingTriggers_ = 0;
+    ClearTriggers();
     session_ = session;
     // The thread waits for mutex_ before it looks at anything.
     session->thread = std::thread([self = shared_from_this(), session] { self->DeliveryLoop(session); });
@@ -93,7 +94,7 @@ StatusCode SimCamera::Close(uintptr_t handle) {
         session->callback = nullptr;
         session->context = nullptr;
         acquiring_ = false;
-        pendingTriggers_ = 0;
+        ClearTriggers();
         wake_.notify_all();
     }
     // From inside the callback the thread cannot be joined: it ends by itself
@@ -142,7 +143,7 @@ StatusCode SimCamera::CloseChannel(uintptr_t handle) {
     if (rc != STATUS_OK) return rc;
     session_->callback = nullptr;
     session_->context = nullptr;
-    pendingTriggers_ = 0;
+    ClearTriggers();
     return STATUS_OK;
 }
 
@@ -197,7 +198,7 @@ bool SimCamera::IsOpen() const {
 void SimCamera::Unplug() {
     std::lock_guard<std::mutex> guard(mutex_);
     plugged_ = false;
-    pendingTriggers_ = 0;
+    ClearTriggers();
     if (session_ != nullptr) {
         session_->dead = true;
         if (acquiring_ && session_->callback != nullptr) session_->unplugFramePending = true;
@@ -234,7 +235,8 @@ bool SimCamera::GetRegister(uint32_t address, Bytes* bytes) const {
 void SimCamera::SetFrameRate(double fps) {
     std::lock_guard<std::mutex> guard(mutex_);
     frameRate_ = fps;
-    nextFrameAt_ = Clock::now();
+    // A faster rate takes effect at once, but no sooner than the sensor allows.
+    nextFrameAt_ = std::min(nextFrameAt_, Clock::now() + FreeRunPeriodLocked());
     wake_.notify_all();
 }
 
@@ -289,7 +291,7 @@ uint32_t SimCamera::RenderFrameFor(uint64_t seq, uint8_t* data, uint32_t capacit
         RenderFrame(seq, data, std::min(size, capacity));
         return size;
     }
-    if (size > kMaxFrameBytes) return size;  // the camera would lose it
+    if (!FrameFits(settings.windowWidth, settings.windowHeight, size)) return size;  // the camera would lose it
     if (capacity >= size) {
         renderer_.Render(settings, seq, data, size);
     } else if (capacity != 0) {
@@ -330,10 +332,15 @@ int32_t SimCamera::ExternalTrigger() {
     if (!plugged_) return STATUS_HW_IO_ERROR;
     // Like a pulse on the trigger input: lost unless the camera waits for one.
     if (acquiring_ && TriggerModeLocked() == kExternalTrigger && session_ != nullptr && session_->callback != nullptr) {
-        ++pendingTriggers_;
+        AcceptTrigger();
         wake_.notify_all();
     }
     return STATUS_OK;
+}
+
+int64_t SimCamera::TriggersMissed() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return triggersMissed_;
 }
 
 int64_t SimCamera::FramesDelivered() const {
@@ -400,10 +407,7 @@ void SimCamera::DeliveryLoop(std::shared_ptr<DeliverySession> session) {
     DeliverySession& s = *session;
     while (!s.stopping) {
         Clock::time_point wakeAt;
-        // The clock is read only when a frame rate paces the frames: on some
-        // machines reading it costs more than handing over a small frame.
-        const Clock::time_point now = frameRate_ > 0 ? Clock::now() : Clock::time_point{};
-        switch (PickNext(s, now, &wakeAt)) {
+        switch (PickNext(s, &wakeAt)) {
             case Next::Wait:
                 wake_.wait(lock);
                 break;
@@ -437,7 +441,24 @@ void SimCamera::DeliveryLoop(std::shared_ptr<DeliverySession> session) {
     done_.notify_all();
 }
 
-SimCamera::Next SimCamera::PickNext(DeliverySession& s, Clock::time_point now, Clock::time_point* wakeAt) {
+bool SimCamera::SensorTimedLocked() const {
+    return replay_ == nullptr && content_ != FrameContent::Ramp;
+}
+
+Clock::duration SimCamera::SensorPeriodLocked() const {
+    if (!SensorTimedLocked()) return Clock::duration::zero();
+    return std::chrono::duration_cast<Clock::duration>(SensorFramePeriod(registers_));
+}
+
+// Rate 0 is the test tool's "as fast as the machine allows": no pacing at
+// all, which is what benchmarks and stress tests ask for.
+Clock::duration SimCamera::FreeRunPeriodLocked() const {
+    if (frameRate_ <= 0) return Clock::duration::zero();
+    const auto asked = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frameRate_));
+    return std::max(asked, SensorPeriodLocked());
+}
+
+SimCamera::Next SimCamera::PickNext(DeliverySession& s, Clock::time_point* wakeAt) {
     if (s.unplugFramePending) return Next::UnplugFailure;
     if (!s.demands.empty()) {
         if (s.callback != nullptr && !s.dead) return Next::Demand;
@@ -451,16 +472,26 @@ SimCamera::Next SimCamera::PickNext(DeliverySession& s, Clock::time_point now, C
     if (!acquiring_ || s.callback == nullptr || s.dead) return Next::Wait;
     const uint32_t mode = TriggerModeLocked();
     if (mode == kSoftwareTrigger || mode == kExternalTrigger) {
-        if (pendingTriggers_ == 0) return Next::Wait;
-        --pendingTriggers_;
+        if (triggerCount_ == 0) return Next::Wait;
+        // The frame of a trigger comes once its exposure is over.
+        const Clock::time_point due = triggerDue_[triggerHead_];
+        if (Clock::now() < due) {
+            *wakeAt = due;
+            return Next::WaitUntil;
+        }
+        triggerHead_ = (triggerHead_ + 1) % kTriggerQueue;
+        --triggerCount_;
         return Next::Generated;
     }
-    if (frameRate_ <= 0) return Next::Generated;
+    // The clock is read only when something paces the frames: on some
+    // machines reading it costs more than handing over a small frame.
+    const Clock::duration period = FreeRunPeriodLocked();
+    if (period <= Clock::duration::zero()) return Next::Generated;
+    const Clock::time_point now = Clock::now();
     if (now < nextFrameAt_) {
         *wakeAt = nextFrameAt_;
         return Next::WaitUntil;
     }
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frameRate_));
     // A late frame does not make the next ones come in a burst.
     nextFrameAt_ = nextFrameAt_ + period < now ? now + period : nextFrameAt_ + period;
     return Next::Generated;
@@ -487,8 +518,8 @@ void SimCamera::DeliverGenerated(std::unique_lock<std::mutex>& lock, DeliverySes
     }
     const uint32_t size = FrameSizeLocked();
     const SceneSettings settings = SceneSettingsLocked();
+    bool made = FrameFits(registers_.GetU32(kRegWindowWidth), registers_.GetU32(kRegWindowHeight), size);
     lock.unlock();
-    bool made = size <= kMaxFrameBytes;
     // A window set to an absurd size, or a frame of new settings that cannot
     // be held: the camera reports the frame lost.
     try {

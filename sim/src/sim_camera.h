@@ -99,6 +99,9 @@ public:
     int32_t DeliverFrame(int32_t status, const void* data, uint32_t length);
     int32_t ExternalTrigger();
     int64_t FramesDelivered() const;
+    // Triggers ignored because the sensor was still busy with the frame of
+    // an earlier one (its exposure and blanking).
+    int64_t TriggersMissed() const;
     uint32_t FrameSize() const;
     // Arms one frame of `length` bytes (0x5A each) with `status` that the
     // next image-channel open hands over, on the delivery thread, before the
@@ -109,7 +112,16 @@ private:
     enum class Next { Wait, WaitUntil, Demand, Generated, UnplugFailure };
 
     void DeliveryLoop(std::shared_ptr<DeliverySession> session);
-    Next PickNext(DeliverySession& s, Clock::time_point now, Clock::time_point* wakeAt);
+    Next PickNext(DeliverySession& s, Clock::time_point* wakeAt);
+    // Frames of the sensor (the scene, still or image files) take its
+    // exposure and blanking; the ramp (the camera's own test pattern) and
+    // replayed frames do not pass through it.
+    bool SensorTimedLocked() const;
+    // The exposure and blanking of a frame, 0 for frames not sensor-timed.
+    Clock::duration SensorPeriodLocked() const;
+    // The period of free running: the frame rate's, but never shorter than
+    // the sensor's; 0 (back to back) at rate 0.
+    Clock::duration FreeRunPeriodLocked() const;
     void DeliverGenerated(std::unique_lock<std::mutex>& lock, DeliverySession& s, Bytes& frame);
     void Call(std::unique_lock<std::mutex>& lock, DeliverySession& s, int32_t status, const void* data,
               uint32_t length);
@@ -126,6 +138,10 @@ private:
     void StartAcquisition();
     void StopAcquisition();
     void SoftwareTrigger();
+    // A trigger in a triggered mode while acquiring with an open channel:
+    // starts an exposure unless one is under way.
+    void AcceptTrigger();
+    void ClearTriggers() { triggerCount_ = 0; }
     void ApplyResolutionSelection();
     uint32_t TriggerModeLocked() const;
     void WriteMemory(const void* data, uint32_t length);
@@ -146,7 +162,14 @@ private:
     bool plugged_ = true;
     std::shared_ptr<DeliverySession> session_;        // while open
     bool acquiring_ = false;
-    uint32_t pendingTriggers_ = 0;
+    // Accepted triggers whose frames are still to come, each due once its
+    // exposure and blanking are over: a ring, so a trigger allocates nothing.
+    static constexpr uint32_t kTriggerQueue = 64;
+    std::array<Clock::time_point, kTriggerQueue> triggerDue_{};
+    uint32_t triggerHead_ = 0;
+    uint32_t triggerCount_ = 0;
+    Clock::time_point busyUntil_{};  // the sensor takes no trigger before
+    int64_t triggersMissed_ = 0;
     bool frameOnOpenArmed_ = false;
     int32_t frameOnOpenStatus_ = 0;
     Bytes frameOnOpen_;               // the frame the next channel open hands over

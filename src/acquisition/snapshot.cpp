@@ -27,7 +27,14 @@
 //    SnapShot has returned; a failed stop leaves acquisition running
 //    unobserved, for KXStopSnap to stop.
 //  - The wait has no time limit: a snapshot may wait for an external
-//    trigger, or for KXTriggerShot from another thread.
+//    trigger, or for KXTriggerShot from another thread. EndKXDevice from
+//    another thread ends it (AbortSnapShot): it stops and closes as on any
+//    way out and answers STATUS_DEVICE_HANDLE_INVALID, and so the camera can
+//    be ended. The event is created and reset, and set by AbortSnapShot,
+//    under `lock`, so the abort cannot fall between the reset and the wait.
+//  - One snapshot at a time per camera (snapShotBusy): a second one, from
+//    another thread, answers STATUS_IN_WORK at once instead of sharing the
+//    channel, the ring and the counters with the first.
 #include "device/camera_device.h"
 
 namespace kx {
@@ -47,15 +54,26 @@ StatusCode CCameraDevice::SnapShot(void** buffers, int32_t count) {
     // frames it waits for come on the thread that would wait.
     if (DeliveringOnThisThread()) return STATUS_IN_WORK;
     if (snapOpened.load(std::memory_order_acquire) != 0) return STATUS_IN_WORK;
+    if (snapShotBusy.exchange(1, std::memory_order_acq_rel) != 0) return STATUS_IN_WORK;
+    const StatusCode rc = RunSnapShot(buffers, count);
+    snapShotBusy.store(0, std::memory_order_release);
+    return rc;
+}
 
+StatusCode CCameraDevice::RunSnapShot(void** buffers, int32_t count) {
     snapShotFrames.store(0, std::memory_order_relaxed);
     snapShotTarget.store(count, std::memory_order_relaxed);
     snapShotResult.store(STATUS_OK, std::memory_order_relaxed);
-    if (!snapShotEvent.Create()) return STATUS_INTERNAL_ERROR;
-    snapShotEvent.Reset();
+    {
+        ScopedLock guard(lock);
+        if (!snapShotEvent.Create()) return STATUS_INTERNAL_ERROR;
+        snapShotEvent.Reset();
+        if (snapShotAborted.load(std::memory_order_relaxed) != 0) return STATUS_DEVICE_HANDLE_INVALID;
+    }
 
-    // OpenSnap undoes itself when it fails. Once the channel is open, every
-    // way out closes it again: the buffers and OnSnapShotFrame are the
+    // A failed open leaves the channel closed and no ring: OnSnapShotFrame
+    // stays stored but is never called. Once the channel is open, every way
+    // out closes it again: the buffers and OnSnapShotFrame are the
     // snapshot's only until it returns.
     StatusCode rc = OpenSnap(&CCameraDevice::OnSnapShotFrame, this);
     if (rc != STATUS_OK) return rc;
@@ -65,14 +83,22 @@ StatusCode CCameraDevice::SnapShot(void** buffers, int32_t count) {
         return rc;
     }
     snapShotEvent.Wait();
+    const bool aborted = snapShotAborted.load(std::memory_order_acquire) != 0;
     rc = StopSnap();
     if (rc != STATUS_OK) {
         CloseSnap();  // acquisition keeps running, unobserved: KXStopSnap stops it
-        return rc;
+        return aborted ? STATUS_DEVICE_HANDLE_INVALID : rc;
     }
     rc = CloseSnap();
+    if (aborted) return STATUS_DEVICE_HANDLE_INVALID;
     if (rc != STATUS_OK) return rc;
     return snapShotResult.load(std::memory_order_acquire);
+}
+
+void CCameraDevice::AbortSnapShot(bool abort) {
+    ScopedLock guard(lock);
+    snapShotAborted.store(abort ? 1 : 0, std::memory_order_release);
+    if (abort && snapShotEvent.Created()) snapShotEvent.Set();
 }
 
 StatusCode CCameraDevice::TriggerShot() {

@@ -27,52 +27,76 @@
 //    (kOversizedFrame) and copied nowhere.
 //
 // Threads. OpenSnap, StartSnap, StopSnap and CloseSnap run on application
-// threads, each holding `lock` for its whole run (the lock is recursive, so
-// an application callback may call them on the delivery thread while an
-// operation of the same thread holds it). OnUsbFrame runs on the USB base
-// library's delivery thread, one frame at a time per camera, and takes no
-// lock. What the two sides share, and how they stay consistent:
+// threads (or, called from the application's callback, on the delivery
+// thread). They change the acquisition state under `lock` (recursive, as a
+// Win32 critical section is), but none holds it across the channel's open or
+// close in the USB base library: the open may hand over a frame it still
+// held and wait until the callback returned, the close may wait for a
+// delivery in progress, and a callback may call any of the four, which take
+// `lock`. So:
+//
+//  - A channel open or close is a "channel call": it is counted
+//    (channelCalls, closingCalls) under `lock`, made without it, and
+//    uncounted under it again. An application thread waits until no other
+//    channel call is under way before it starts one (WaitForChannelCalls),
+//    so the USB base library sees the opens and closes in the order the
+//    driver's state went through them. A call from inside this camera's
+//    callback never waits: the call under way may be waiting for that very
+//    callback. It goes ahead at once, inside the other one: a close or open
+//    from the callback of a frame handed over by a channel open counts as
+//    coming after that open, which then leaves the state as the callback
+//    made it (OpenSnap compares channelClosings). Only a reopen from the
+//    callback while a close is under way is refused (STATUS_IN_WORK): the
+//    close wins, and the channel is closed when KXCloseSnap returns. A
+//    channel call lasts until its operation returns, its wait for the
+//    deliveries in flight included.
+//  - StartSnap and StopSnap write registers under `lock`; a register write
+//    hands over no frame and waits for no delivery.
+//
+// OnUsbFrame runs on the USB base library's delivery thread, one frame at a
+// time per camera, and takes no lock. What the two sides share, and how they
+// stay consistent:
 //
 //  - snapCallback holds the application's callback and its context as one
-//    pair (CallbackPair, a seqlock): OpenSnap, a failed OpenSnap putting
-//    back the pair it replaced, and CloseSnap (null and null) each store
-//    both at once, under `lock`; OnUsbFrame loads the pair once per frame.
-//    A delivery therefore hands every callback the context given with it,
-//    also while KXOpenSnap replaces both on a running stream: an old
-//    callback that still runs after the replacement gets its own context.
-//    What a delivery loaded is its own copy, so CloseSnap may clear both at
-//    once; it waits for the deliveries in flight only so that no callback
-//    runs after it returned.
+//    pair (CallbackPair, a seqlock): OpenSnap (whether the library's open
+//    succeeds or not: the new pair stays) and CloseSnap (null and null) each
+//    store both at once, under `lock`; OnUsbFrame loads the pair once per
+//    frame. A delivery therefore hands every callback the context given with
+//    it. What a delivery loaded is its own copy, so the pair may be replaced
+//    or cleared at once; OpenSnap and CloseSnap then wait for the deliveries
+//    in flight, so that once they return no callback is running with the
+//    pair they replaced: the application may free the old context.
 //  - Deliveries are numbered: OnUsbFrame takes a ticket (deliveryTickets,
 //    its one read-modify-write, seq_cst) before it reads anything; it stores
 //    the ticket in copiesDone once it is past the ring (copied or not) and in
-//    deliveriesDone after its last touch of the device. Deliveries of one
-//    camera never overlap, so these are plain release stores, and
-//    "done >= ticket" means every delivery that took a ticket up to then has
-//    got that far. A writer stores first (a pair in snapCallback, whose
-//    last store is seq_cst, or null in ringSlots, seq_cst) and reads
-//    deliveryTickets after (seq_cst): a delivery either took its ticket
-//    before that read, and is waited for, or reads the field after the
-//    store.
+//    deliveriesDone after its last touch of the shared fields, each followed
+//    by a wake-up of deliveryWake for whoever waits (one load while nobody
+//    does). Deliveries of one camera never overlap, so these are plain
+//    stores, and "done >= ticket" means every delivery that took a ticket up
+//    to then has got that far. A writer stores first (a pair in
+//    snapCallback, whose last store is seq_cst, or null in ringSlots,
+//    seq_cst) and reads deliveryTickets after (seq_cst): a delivery either
+//    took its ticket before that read, and is waited for, or reads the field
+//    after the store.
 //  - The ring: withdrawing it stores null in ringSlots and waits until
 //    copiesDone reaches the ticket count; only then is ringBuffers rebuilt
 //    and published again with release. That span runs no application code
 //    and takes no lock, so it may be waited for while holding `lock`.
 //    ringIndex, ringCount and ringFrameBytes are written only while
 //    ringSlots is withdrawn, or (ringIndex) by the delivery inside the span.
-//  - CloseSnap, and a StartSnap that replaced a ring, wait for
+//  - CloseSnap, a StartSnap that replaced a ring, and OpenSnap wait for
 //    deliveriesDone outside `lock` (the callback waited for may call an
 //    operation that takes it), so once they return no callback is running
 //    that saw the old callback or carries a bufferIndex of the old ring. A
 //    call made from inside this camera's own callback does not wait for
 //    itself: deliveryThread tells the delivery's thread (a per-device field,
 //    not thread-local storage, which costs a look-up per frame in a shared
-//    library).
+//    library). Every wait sleeps on deliveryWake until the delivery it waits
+//    for wakes it.
 //  - A frame that finds no ring (none built, withdrawn, or a snapshot sealed
 //    it) only has its status recorded: nothing is copied, the ring does not
 //    move, the application is not called.
 #include <cstring>
-#include <thread>
 
 #include "device/camera_device.h"
 #include "platform/allocation.h"
@@ -96,19 +120,6 @@ constexpr uint32_t kFixedPixelFormat = 0x01080001;
 // Status recorded for a good frame that is longer than the ring's frame, or
 // claims bytes it does not carry: the camera answered inconsistently.
 constexpr StatusCode kOversizedFrame = STATUS_INTERNAL_ERROR;
-
-// Spins briefly, then sleeps: the wait ends when a delivery on another
-// thread finishes a copy or an application callback.
-template <class Done>
-void WaitUntil(Done done) {
-    for (int spins = 0; !done(); ++spins) {
-        if (spins < 64) {
-            std::this_thread::yield();
-        } else {
-            SleepBriefly();
-        }
-    }
-}
 
 bool AnyNull(void* const* buffers, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
@@ -139,8 +150,8 @@ uint32_t CCameraDevice::WithdrawRing() {
     const uint32_t ticket = deliveryTickets.load(std::memory_order_seq_cst);
     // Never this thread's own delivery: it is past the ring before it calls
     // the application.
-    WaitUntil([this, ticket] {
-        return static_cast<int32_t>(copiesDone.load(std::memory_order_acquire) - ticket) >= 0;
+    deliveryWake.WaitUntil([this, ticket] {
+        return static_cast<int32_t>(copiesDone.load(std::memory_order_seq_cst) - ticket) >= 0;
     });
     ringBuffers.clear();  // keeps its room: the next StartSnap need not allocate
     return ticket;
@@ -149,9 +160,13 @@ uint32_t CCameraDevice::WithdrawRing() {
 void CCameraDevice::WaitForDeliveriesBefore(uint32_t ticket) {
     // This thread's own delivery holds a ticket it cannot return while here.
     if (DeliveringOnThisThread()) --ticket;
-    WaitUntil([this, ticket] {
-        return static_cast<int32_t>(deliveriesDone.load(std::memory_order_acquire) - ticket) >= 0;
+    deliveryWake.WaitUntil([this, ticket] {
+        return static_cast<int32_t>(deliveriesDone.load(std::memory_order_seq_cst) - ticket) >= 0;
     });
+}
+
+void CCameraDevice::WaitForChannelCalls() {
+    deliveryWake.WaitUntil([this] { return channelCalls.load(std::memory_order_seq_cst) == 0; });
 }
 
 StatusCode CCameraDevice::ReadFrameBytes(uint32_t* bytes) {
@@ -173,30 +188,46 @@ StatusCode CCameraDevice::ReadFrameBytes(uint32_t* bytes) {
 }
 
 StatusCode CCameraDevice::OpenSnap(SnapCallback callback, void* context) {
-    uint32_t ticket = 0;
-    StatusCode rc;
+    if (callback == nullptr) return STATUS_PARAMETER_INVALID;
+    const bool nested = DeliveringOnThisThread();
+    uint32_t closings = 0;
+    for (;;) {
+        if (!nested) WaitForChannelCalls();
+        ScopedLock guard(lock);
+        if (!nested && channelCalls.load(std::memory_order_relaxed) != 0) continue;  // another thread came first
+        if (closingCalls.load(std::memory_order_relaxed) != 0) return STATUS_IN_WORK;  // reopen racing a close
+        // Both at once, and kept whatever the library answers: a delivery
+        // from here on, a frame the open hands over included, goes to the
+        // new callback with its context.
+        snapCallback.Store(callback, context);
+        closings = channelClosings;
+        channelCalls.fetch_add(1, std::memory_order_seq_cst);
+        break;
+    }
+    // Every delivery that may have loaded the pair just replaced holds a
+    // ticket up to this one.
+    const uint32_t ticket = deliveryTickets.load(std::memory_order_seq_cst);
+    const StatusCode rc = QmOpenImageChannel(usbHandle, this, &CCameraDevice::OnUsbFrame);
     {
         ScopedLock guard(lock);
-        if (callback == nullptr) return STATUS_PARAMETER_INVALID;
-        const SnapCallback oldCallback = snapCallback.Callback();
-        void* const oldContext = snapCallback.Context();
-        // Both at once: a delivery under way that loaded the old pair hands
-        // the old callback its own context.
-        snapCallback.Store(callback, context);
-        rc = QmOpenImageChannel(usbHandle, this, &CCameraDevice::OnUsbFrame);
-        if (rc == STATUS_OK) {
-            snapOpened.store(1, std::memory_order_release);
-            return rc;
-        }
-        // A failed open keeps nothing of the application's: the callback and
-        // context it replaced come back.
-        snapCallback.Store(oldCallback, oldContext);
-        if (snapOpened.load(std::memory_order_relaxed) == 0) return rc;  // no delivery can have seen them
-        ticket = deliveryTickets.load(std::memory_order_seq_cst);
+        // A KXCloseSnap from the callback of a frame this open handed over
+        // came after it: the channel stays closed.
+        if (rc == STATUS_OK && channelClosings == closings) snapOpened.store(1, std::memory_order_release);
     }
-    // The channel was open: a delivery may have read the new callback.
+    // Once this returns, the callback and context replaced are the
+    // application's again.
     WaitForDeliveriesBefore(ticket);
+    EndChannelCall(false);
     return rc;
+}
+
+void CCameraDevice::EndChannelCall(bool closing) {
+    {
+        ScopedLock guard(lock);
+        if (closing) closingCalls.fetch_sub(1, std::memory_order_relaxed);
+        channelCalls.fetch_sub(1, std::memory_order_seq_cst);
+    }
+    deliveryWake.Notify();
 }
 
 StatusCode CCameraDevice::StartSnap(void** buffers, int32_t count) {
@@ -257,19 +288,27 @@ StatusCode CCameraDevice::StopSnap() {
 }
 
 StatusCode CCameraDevice::CloseSnap() {
-    StatusCode rc;
-    uint32_t ticket;
-    {
+    const bool nested = DeliveringOnThisThread();
+    for (;;) {
+        if (!nested) WaitForChannelCalls();
         ScopedLock guard(lock);
+        if (!nested && channelCalls.load(std::memory_order_relaxed) != 0) continue;
         snapOpened.store(0, std::memory_order_release);
         snapCallback.Store(nullptr, nullptr);
         WithdrawRing();
-        rc = QmCloseImageChannel(usbHandle);
-        ticket = deliveryTickets.load(std::memory_order_seq_cst);
+        ++channelClosings;
+        channelCalls.fetch_add(1, std::memory_order_seq_cst);
+        closingCalls.fetch_add(1, std::memory_order_relaxed);
+        break;
     }
+    const StatusCode rc = QmCloseImageChannel(usbHandle);
+    const uint32_t ticket = deliveryTickets.load(std::memory_order_seq_cst);
     // Outside the lock: the delivery waited for may be inside the
-    // application's callback, calling an operation that takes it.
+    // application's callback, calling an operation that takes it. Still a
+    // channel call: a reopen from that callback is refused, so the channel
+    // is closed when this returns.
     WaitForDeliveriesBefore(ticket);
+    EndChannelCall(true);
     return rc;
 }
 
@@ -285,7 +324,7 @@ void KX_API CCameraDevice::OnUsbFrame(UsbFrameRecord* record) {
     bool deliver = false;
     SnapInfo info;
     if (callback != nullptr) {
-        info.handle = &device;
+        info.handle = device.handle;
         info.cameraIndex = device.cameraIndex;
         info.context = context;
 
@@ -312,13 +351,18 @@ void KX_API CCameraDevice::OnUsbFrame(UsbFrameRecord* record) {
             deliver = true;
         }
     }
-    device.copiesDone.store(ticket, std::memory_order_release);  // past the ring, on every path
+    device.copiesDone.store(ticket, std::memory_order_seq_cst);  // past the ring, on every path
+    device.deliveryWake.Notify();
     device.lastFrameStatus.store(status, std::memory_order_relaxed);
     if (deliver) callback(&info);
 
     device.deliveryThread.store(0, std::memory_order_relaxed);
-    // Last touch of the device: once it is stored, CloseSnap may return.
-    device.deliveriesDone.store(ticket, std::memory_order_release);
+    // Last touch of the shared fields: once it is stored, CloseSnap may
+    // return. The wake-up after it still uses the device, which is safe: the
+    // device is freed only after the library's close, which returns only
+    // once no callback of the handle runs.
+    device.deliveriesDone.store(ticket, std::memory_order_seq_cst);
+    device.deliveryWake.Notify();
 }
 
 }  // namespace kx

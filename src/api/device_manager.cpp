@@ -32,10 +32,7 @@ void LibraryDetach() {
     g_manager = nullptr;
 }
 
-CDeviceManager::~CDeviceManager() {
-    FreeCache();
-    for (void* storage : retired) FreeBytes(storage);
-}
+CDeviceManager::~CDeviceManager() { FreeCache(); }
 
 void CDeviceManager::FreeCache() {
     FreeBytes(cache);
@@ -43,15 +40,45 @@ void CDeviceManager::FreeCache() {
     recordCount = 0;
 }
 
-StatusCode CDeviceManager::ValidateHandle(DeviceHandle handle, CCameraDevice** device) {
-    ScopedLock guard(lock);
+CCameraDevice* CDeviceManager::Registered(DeviceHandle handle) const {
+    if (handle == nullptr) return nullptr;
     for (CCameraDevice* entry : registry) {
-        if (static_cast<void*>(entry) == handle && handle != nullptr) {
-            *device = entry;
-            return STATUS_OK;
-        }
+        if (entry->handle == handle) return entry;
     }
-    return STATUS_DEVICE_HANDLE_INVALID;
+    return nullptr;
+}
+
+StatusCode CDeviceManager::UseDevice(DeviceHandle handle, CCameraDevice** device) {
+    ScopedLock guard(lock);
+    CCameraDevice* found = Registered(handle);
+    if (found == nullptr || found->ending) return STATUS_DEVICE_HANDLE_INVALID;
+    found->users.fetch_add(1, std::memory_order_relaxed);
+    *device = found;
+    return STATUS_OK;
+}
+
+void CDeviceManager::ReleaseDevice(CCameraDevice* device) {
+    // Under the lock, so that EndDevice frees nothing while this still
+    // touches the device.
+    {
+        ScopedLock guard(lock);
+        device->users.fetch_sub(1, std::memory_order_seq_cst);
+    }
+    usersReturned.Notify();
+}
+
+CCameraDevice* CDeviceManager::FindDevice(DeviceHandle handle) {
+    ScopedLock guard(lock);
+    return Registered(handle);
+}
+
+DeviceHandle CDeviceManager::NewHandle() {
+    for (;;) {
+        ++handleSerial;
+        if (handleSerial == 0) continue;  // gone round: 0 would give the null handle
+        const auto handle = reinterpret_cast<DeviceHandle>(handleSerial * kHandleScramble);
+        if (Registered(handle) == nullptr) return handle;
+    }
 }
 
 const DeviceDescriptor* CDeviceManager::RefreshEnumeration() {
@@ -137,6 +164,7 @@ StatusCode CDeviceManager::OpenDevice(const DeviceDescriptor& record, CCameraDev
 
 StatusCode CDeviceManager::AddDevice(CCameraDevice* device) {
     if (!ReserveElements(registry, registry.size() + 1)) return STATUS_NOT_ENOUGH_SYSTEM_MEMORY;
+    device->handle = NewHandle();
     registry.push_back(device);
     return STATUS_OK;
 }
@@ -150,14 +178,12 @@ StatusCode CDeviceManager::OpenRecord(const DeviceDescriptor& record, DeviceHand
     if (IsDescriptorOpen(record)) return STATUS_IN_WORK;
     // Room in the registry first: once the camera is open, registering it
     // must not be able to fail.
-    if (!ReserveElements(registry, registry.size() + 1) || !ReserveElements(closing, registry.size() + 1)) {
-        return STATUS_NOT_ENOUGH_SYSTEM_MEMORY;
-    }
+    if (!ReserveElements(registry, registry.size() + 1)) return STATUS_NOT_ENOUGH_SYSTEM_MEMORY;
     CCameraDevice* device = nullptr;
     StatusCode rc = OpenDevice(record, &device);
     if (rc != STATUS_OK) return rc;
     AddDevice(device);
-    *handle = device;
+    *handle = device->handle;
     return STATUS_OK;
 }
 
@@ -185,36 +211,36 @@ StatusCode CDeviceManager::EndDevice(DeviceHandle handle) {
     CCameraDevice* device = nullptr;
     {
         ScopedLock guard(lock);
-        auto it = std::find(registry.begin(), registry.end(), static_cast<CCameraDevice*>(handle));
-        if (handle == nullptr || it == registry.end()) return STATUS_DEVICE_HANDLE_INVALID;
-        device = *it;
+        device = Registered(handle);
+        if (device == nullptr) return STATUS_DEVICE_HANDLE_INVALID;
         // From inside this camera's frame callback the device would be freed
         // under the delivery that is running on it.
         if (device->DeliveringOnThisThread()) return STATUS_IN_WORK;
         // A second EndKXDevice racing the first must not close twice.
-        if (std::find(closing.begin(), closing.end(), device) != closing.end()) return STATUS_IN_WORK;
-        closing.push_back(device);  // room reserved when the device was opened
+        if (device->ending) return STATUS_IN_WORK;
+        device->ending = true;  // new calls on the handle answer -2
     }
-    // Without the manager lock: the transport close waits for a frame
-    // callback in progress, and that callback may call exports.
+    // A snapshot waiting for frames would keep its user for ever.
+    device->AbortSnapShot(true);
+    // Without the manager lock: a call still running may wait for a frame
+    // callback, and that callback may call exports (which answer -2 now).
+    usersReturned.WaitUntil([device] { return device->users.load(std::memory_order_seq_cst) == 0; });
+    // The transport close waits for a frame callback in progress, too.
     StatusCode rc = device->CloseTransport();
     {
         ScopedLock guard(lock);
-        closing.erase(std::find(closing.begin(), closing.end(), device));
-        if (rc != STATUS_OK) return rc;  // still registered, intact and usable
-        RemoveDevice(device);
+        if (rc != STATUS_OK) {
+            device->ending = false;  // still registered, intact and usable
+        } else {
+            RemoveDevice(device);
+        }
     }
-    device->~CCameraDevice();
-    ScopedLock guard(lock);
-    Retire(device);
+    if (rc != STATUS_OK) {
+        device->AbortSnapShot(false);
+        return rc;
+    }
+    DeleteObject(device);
     return STATUS_OK;
-}
-
-void CDeviceManager::Retire(void* storage) {
-    // The oldest block leaves quarantine when a new one comes in.
-    FreeBytes(retired[nextRetired]);
-    retired[nextRetired] = storage;
-    nextRetired = (nextRetired + 1) % kRetiredDevices;
 }
 
 }  // namespace kx

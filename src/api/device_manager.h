@@ -1,11 +1,24 @@
 // device_manager.h - CDeviceManager: the registry of open cameras and the
 // enumeration cache, one per process.
 //
-// Locking. `lock` guards `registry`, `closing`, `cache` and `recordCount`;
-// every operation below takes it itself, so enumeration and exports on
-// different cameras may run on different threads. It is never held while a
-// device operation runs, nor across the transport close of EndDevice, so a
-// frame callback may call exports while its camera is being ended.
+// Locking. `lock` guards `registry`, `cache`, `recordCount`, `handleSerial`
+// and each registered device's `handle` and `ending`; every operation below
+// takes it itself, so enumeration and exports on different cameras may run
+// on different threads. It is never held while a device operation runs, nor
+// across the transport close of EndDevice, so a frame callback may call
+// exports while its camera is being ended.
+//
+// Handles. A DeviceHandle is a number the manager gives out, never the
+// device's address, and never given out twice (below): a handle once ended
+// answers STATUS_DEVICE_HANDLE_INVALID for good, whatever was opened since,
+// and the device's memory goes back to the heap at once.
+//
+// Calls racing EndKXDevice. Every export on a device holds it through
+// UseDevice/ReleaseDevice (the device's `users`). EndDevice marks the device
+// `ending` (from then on UseDevice answers STATUS_DEVICE_HANDLE_INVALID),
+// ends a snapshot waiting on it, waits until its users have returned, and
+// only then closes the transport and frees it. An export racing the end
+// thus either runs to its end against the live camera, or answers -2.
 #ifndef KXCAMDR_API_DEVICE_MANAGER_H
 #define KXCAMDR_API_DEVICE_MANAGER_H
 
@@ -14,6 +27,7 @@
 
 #include "kxcamdr.h"
 #include "platform/sync.h"
+#include "platform/wake_signal.h"
 
 namespace kx {
 
@@ -26,10 +40,15 @@ public:
     CDeviceManager(const CDeviceManager&) = delete;
     CDeviceManager& operator=(const CDeviceManager&) = delete;
 
-    // STATUS_OK when handle is registered, else
+    // STATUS_OK when handle is registered and its end has not begun, else
     // STATUS_DEVICE_HANDLE_INVALID. Never reads through handle. On success
-    // *device is the registered device.
-    StatusCode ValidateHandle(DeviceHandle handle, CCameraDevice** device);
+    // *device is the registered device, which stays alive until the caller
+    // gives it back with ReleaseDevice.
+    StatusCode UseDevice(DeviceHandle handle, CCameraDevice** device);
+    void ReleaseDevice(CCameraDevice* device);
+    // The registered device of a handle, or null; the caller makes sure it
+    // is not being ended (the internal tests, on a quiet device).
+    CCameraDevice* FindDevice(DeviceHandle handle);
 
     // The exports of enumeration and opening.
     StatusCode GetDeviceTotal(int32_t* count);
@@ -51,20 +70,24 @@ public:
 private:
     StatusCode OpenRecord(const DeviceDescriptor& record, DeviceHandle* handle);
     void FreeCache();
-    // Keeps the storage of an ended device (already destroyed) for a while.
-    void Retire(void* storage);
+    CCameraDevice* Registered(DeviceHandle handle) const;
+    DeviceHandle NewHandle();
 
-    // A handle is the device's address. The storage of the last ended
-    // devices is kept unused, so that a new device cannot get the address of
-    // one ended shortly before and a stale handle keeps answering
-    // STATUS_DEVICE_HANDLE_INVALID instead of reaching another camera.
-    static constexpr int kRetiredDevices = 16;
-    void* retired[kRetiredDevices] = {};
-    int nextRetired = 0;
+    // Handles are the odd multiples of a serial number, counted from 1 in a
+    // pointer-sized integer: handleSerial * kHandleScramble, which is a
+    // one-to-one map of the serials onto the nonzero values (the multiplier
+    // is odd), so no value comes again before the serial has gone round all
+    // 2^32 - 1 (32-bit Windows) or 2^64 - 1 values; a value still in use is
+    // skipped. Scrambled so that a small number or an address handed in by
+    // mistake is not a live handle. One integer, whatever the number of
+    // cameras opened.
+    static constexpr uintptr_t kHandleScramble =
+        sizeof(uintptr_t) == 8 ? static_cast<uintptr_t>(0x9E3779B97F4A7C15ull) : static_cast<uintptr_t>(0x9E3779B1u);
+    uintptr_t handleSerial = 0;
 
     CriticalSection lock;
+    WakeSignal usersReturned;              // wakes EndDevice when a device's last user returns
     std::vector<CCameraDevice*> registry;  // open cameras, in order of opening
-    std::vector<CCameraDevice*> closing;   // registered devices whose EndDevice is under way
     DeviceDescriptor* cache = nullptr;     // records of the last enumeration
     int32_t recordCount = 0;               // 0 whenever cache is null
 };

@@ -30,13 +30,27 @@ StatusCode Guarded(Operation&& operation) noexcept {
     }
 }
 
-// Validates handle, then runs the device operation on it.
+// Gives a device back to the manager on every way out of an export.
+class DeviceUse {
+public:
+    explicit DeviceUse(CCameraDevice* device) : device_(device) {}
+    ~DeviceUse() { Manager()->ReleaseDevice(device_); }
+    DeviceUse(const DeviceUse&) = delete;
+    DeviceUse& operator=(const DeviceUse&) = delete;
+
+private:
+    CCameraDevice* device_;
+};
+
+// Validates handle, then runs the device operation on it; the device cannot
+// be freed by EndKXDevice until the operation returned.
 template <class Operation>
 StatusCode OnDevice(DeviceHandle handle, Operation&& operation) noexcept {
     return Guarded([&]() -> StatusCode {
         CCameraDevice* device = nullptr;
-        StatusCode rc = Manager()->ValidateHandle(handle, &device);
+        StatusCode rc = Manager()->UseDevice(handle, &device);
         if (rc != STATUS_OK) return rc;
+        DeviceUse use(device);
         return operation(*device);
     });
 }

@@ -1,8 +1,8 @@
 // camera_device.h - CCameraDevice, one opened camera.
 //
-// The device's address is the DeviceHandle the application holds. Its
-// operations are grouped by subsystem, each group implemented in the folder
-// of that subsystem:
+// The manager hands the application a handle that stands for the device.
+// Its operations are grouped by subsystem, each group implemented in the
+// folder of that subsystem:
 //   device/        construction, destruction, CloseTransport, register access
 //   acquisition/   streaming, snapshot, software trigger
 //   params/        geometry, snap mode, controls, direct access, device info
@@ -10,13 +10,20 @@
 //
 // Threads. Application threads call every operation except the two frame
 // callbacks, which run on the USB base library's delivery thread, one frame
-// at a time per camera. `lock` is taken only through ScopedLock and only by
-// OpenSnap, StartSnap, StopSnap and CloseSnap, each for its whole run. The
-// fields marked "shared" below are read by the delivery thread while an
+// at a time per camera. `lock` is taken only through ScopedLock, by the
+// acquisition operations (OpenSnap, StartSnap, StopSnap, CloseSnap, and
+// SnapShot's event hand-over), and never across a call into the USB base
+// library that may hand over a frame or wait for a delivery to end: the
+// channel's open and close run outside it (see acquisition/streaming.cpp).
+// The fields marked "shared" below are read by the delivery thread while an
 // application thread may write them; they are atomics, and the order of the
 // acquisition operations (not a lock) keeps each frame's view consistent.
 // Everything else is used by application threads only, which serialise their
 // calls on one device.
+//
+// Lifetime. The manager hands the application `handle`, a number that is
+// never the device's address, and counts the exports running on the device
+// (`users`): EndKXDevice frees the device only once none is left.
 #ifndef KXCAMDR_DEVICE_CAMERA_DEVICE_H
 #define KXCAMDR_DEVICE_CAMERA_DEVICE_H
 
@@ -28,6 +35,7 @@
 #include "command/image_info_table.h"
 #include "kxcamdr.h"
 #include "platform/sync.h"
+#include "platform/wake_signal.h"
 #include "transport/usb_base.h"
 
 namespace kx {
@@ -107,6 +115,10 @@ public:
     StatusCode SnapShot(void** buffers, int32_t count);
     StatusCode TriggerShot();
     static int32_t KX_API OnSnapShotFrame(SnapInfo* info);
+    // EndKXDevice: a snapshot waiting now, or starting later, ends with
+    // STATUS_DEVICE_HANDLE_INVALID instead of waiting; Resume undoes it when
+    // the end failed.
+    void AbortSnapShot(bool abort);
 
     // --- Image geometry (params/geometry.cpp) --------------------------------
     StatusCode SetResolution(int32_t index);
@@ -154,6 +166,10 @@ private:
     StatusCode InstallRing(void** buffers, int32_t count);
     StatusCode ReadFrameBytes(uint32_t* bytes);
     void WaitForDeliveriesBefore(uint32_t ticket);
+    // Until no other application thread has a channel open or close under way.
+    void WaitForChannelCalls();
+    void EndChannelCall(bool closing);
+    StatusCode RunSnapShot(void** buffers, int32_t count);
     StatusCode WriteResolutionPair(int pair, uint8_t first, uint8_t second);
     StatusCode ReadCoefficients(uint8_t* buffer, int32_t* size);
     StatusCode ReadSizedBlock(uint32_t address, void* buffer, int32_t* size);
@@ -206,9 +222,15 @@ public:
     std::atomic<uintptr_t> deliveryThread{0};         // shared; tag of the thread inside OnUsbFrame, or 0
     std::atomic<uint8_t> snapShotSealed{0};           // shared; set once a snapshot's wait was released
     std::atomic<int32_t> snapShotResult{0};           // shared; status of the frame that released it
+    std::atomic<uint8_t> snapShotBusy{0};             // a KXSnapShot is under way (a second one answers -14)
+    std::atomic<uint8_t> snapShotAborted{0};          // written under lock: EndKXDevice ends snapshots
+    WakeSignal deliveryWake;                          // wakes waits for copiesDone, deliveriesDone, channelCalls
+    std::atomic<uint32_t> channelCalls{0};            // written under lock; channel opens and closes outside it
+    std::atomic<uint32_t> closingCalls{0};            // written under lock; the closes among them
+    uint32_t channelClosings = 0;                     // under lock; CloseSnap calls begun, ever (wraps)
     DeviceDescriptor descriptor;
     int32_t exposureUnit = 1;
-    CriticalSection lock;                             // guards the four channel operations
+    CriticalSection lock;                             // the acquisition state; never held across a channel open or close
     uint8_t* resolutionTable = nullptr;
     uint8_t* snapModeTable = nullptr;
     uint8_t* infoBuffer = nullptr;
@@ -216,6 +238,11 @@ public:
     ImageInfoTable infoTable;
     int32_t infoTableStale = 1;
     int32_t cameraType = -1;
+
+    // Kept by the manager (api/device_manager.cpp), under its lock.
+    DeviceHandle handle = nullptr;                    // what the application holds; set before registration
+    std::atomic<uint32_t> users{0};                   // exports running on the device
+    bool ending = false;                              // EndKXDevice under way: new calls answer -2
 };
 
 }  // namespace kx

@@ -5,6 +5,10 @@
 //                    critical section may).
 //   AutoResetEvent   Create() once, then Set(), Reset() and Wait(); a wait that
 //                    succeeds resets the event.
+//   SleepLock        a plain lock with one condition to sleep on: Guard holds
+//                    it, Sleep() (with it held) releases it while asleep,
+//                    WakeAll() wakes every sleeper. WakeSignal
+//                    (wake_signal.h) builds the driver's waits on it.
 //
 // The core includes this header only; the build picks the implementation.
 #ifndef KXCAMDR_PLATFORM_SYNC_H

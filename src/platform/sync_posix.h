@@ -77,6 +77,38 @@ private:
     bool created_ = false;
 };
 
+class SleepLock {
+public:
+    SleepLock() {
+        pthread_mutex_init(&mutex_, nullptr);
+        pthread_cond_init(&cond_, nullptr);
+    }
+    ~SleepLock() {
+        pthread_cond_destroy(&cond_);
+        pthread_mutex_destroy(&mutex_);
+    }
+    SleepLock(const SleepLock&) = delete;
+    SleepLock& operator=(const SleepLock&) = delete;
+
+    class Guard {
+    public:
+        explicit Guard(SleepLock& lock) : lock_(lock) { pthread_mutex_lock(&lock_.mutex_); }
+        ~Guard() { pthread_mutex_unlock(&lock_.mutex_); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        SleepLock& lock_;
+    };
+
+    void Sleep() { pthread_cond_wait(&cond_, &mutex_); }
+    void WakeAll() { pthread_cond_broadcast(&cond_); }
+
+private:
+    pthread_mutex_t mutex_;
+    pthread_cond_t cond_;
+};
+
 }  // namespace kx
 
 #endif  // KXCAMDR_PLATFORM_SYNC_POSIX_H

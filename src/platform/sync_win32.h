@@ -43,6 +43,33 @@ private:
     HANDLE event_ = nullptr;
 };
 
+// A slim reader/writer lock and a condition variable (Windows Vista and
+// later): neither needs deleting, neither can fail to initialise.
+class SleepLock {
+public:
+    SleepLock() = default;
+    SleepLock(const SleepLock&) = delete;
+    SleepLock& operator=(const SleepLock&) = delete;
+
+    class Guard {
+    public:
+        explicit Guard(SleepLock& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_.srw_); }
+        ~Guard() { ReleaseSRWLockExclusive(&lock_.srw_); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        SleepLock& lock_;
+    };
+
+    void Sleep() { SleepConditionVariableSRW(&cond_, &srw_, INFINITE, 0); }
+    void WakeAll() { WakeAllConditionVariable(&cond_); }
+
+private:
+    SRWLOCK srw_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE cond_ = CONDITION_VARIABLE_INIT;
+};
+
 }  // namespace kx
 
 #endif  // KXCAMDR_PLATFORM_SYNC_WIN32_H

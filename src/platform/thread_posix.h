@@ -1,9 +1,8 @@
-// thread_posix.h - thread tag and short sleep on POSIX threads.
+// thread_posix.h - thread tag on POSIX threads.
 #ifndef KXCAMDR_PLATFORM_THREAD_POSIX_H
 #define KXCAMDR_PLATFORM_THREAD_POSIX_H
 
 #include <pthread.h>
-#include <time.h>
 
 #include <cstdint>
 
@@ -11,11 +10,6 @@ namespace kx {
 
 // pthread_t is an address on glibc (never 0 for a running thread).
 inline uintptr_t CurrentThreadTag() { return static_cast<uintptr_t>(pthread_self()); }
-
-inline void SleepBriefly() {
-    timespec pause{0, 100 * 1000};
-    nanosleep(&pause, nullptr);
-}
 
 }  // namespace kx
 

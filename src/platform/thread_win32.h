@@ -1,4 +1,4 @@
-// thread_win32.h - thread tag and short sleep on Win32.
+// thread_win32.h - thread tag on Win32.
 #ifndef KXCAMDR_PLATFORM_THREAD_WIN32_H
 #define KXCAMDR_PLATFORM_THREAD_WIN32_H
 
@@ -10,9 +10,6 @@ namespace kx {
 
 // Read from the thread's own environment block; never 0.
 inline uintptr_t CurrentThreadTag() { return static_cast<uintptr_t>(GetCurrentThreadId()); }
-
-// Sleep(0) only yields; 1 is the shortest real sleep.
-inline void SleepBriefly() { Sleep(1); }
 
 }  // namespace kx
 

@@ -64,6 +64,7 @@ export async function startViewer({ cameras = smallCameras, args = [] } = {}) {
     port: Number(parsed.port),
     token: parsed.searchParams.get('token'),
     traceFile: trace,
+    pid: child.pid, // kxcam's, or the emulator's
     output: () => output,
     // The register writes the simulated camera received, in order.
     writes(address) {

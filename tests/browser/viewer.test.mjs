@@ -224,8 +224,9 @@ test('a refused value shows the driver status and reason', async () => {
   await until(async () => (await page.locator('#input-exposure').count()) === 1, 'the controls');
   await setNumber('input-exposure', 200000);
   await until(async () => (await message()).includes('STATUS_PARAMETER_OUT_OF_BOUND'), 'the refusal');
-  assert.match(await message(), /refused: STATUS_PARAMETER_OUT_OF_BOUND \(-13\): value outside the camera's range/);
-  assert.match(await message(), /KXAECControl/);
+  // The limit broken, then the driver's status, as kxcam set says it.
+  assert.match(await message(), /exposure 200000 refused: above the maximum of 0\.01\.\.10000 ms/);
+  assert.match(await message(), /KXAECControl\(2\): STATUS_PARAMETER_OUT_OF_BOUND \(-13\): value outside the camera's range/);
   // A value of the wrong form never reaches the driver.
   const writes = viewer.writes().length;
   const answer = await page.evaluate(async ([token]) => {

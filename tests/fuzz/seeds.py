@@ -179,6 +179,19 @@ def value_text():
         yield "s%d-%s" % (scale, name), bytes([scale]) + text
 
 
+def pixel_convert():
+    # Format index (table order), width, height, then the frame's bytes.
+    def frame(index, width, height, data):
+        return bytes([index]) + struct.pack("<HH", width - 1, height - 1) + data
+    yield "mono8-whole", frame(0, 4, 3, bytes(range(12)))
+    yield "mono12packed-odd-width", frame(21, 3, 3, bytes(range(0, 255, 19))[:14])
+    yield "mono10packed-short", frame(11, 5, 2, b"\xff\x03\xaa")
+    yield "bayergr16-whole", frame(6, 4, 4, bytes(range(32)))
+    yield "bayerbg12packed-wide", frame(29, 299, 2, bytes((i * 7) & 0xFF for i in range(897)))
+    yield "bayerrg8-one-line", frame(3, 8, 1, bytes(8))
+    yield "bayergb10-empty", frame(14, 6, 6, b"")
+
+
 TARGETS = {
     "descriptor_tags": descriptor_tags,
     "enumeration": enumeration,
@@ -189,6 +202,7 @@ TARGETS = {
     "hostile_camera": hostile_camera,
     "settings_text": settings_text,
     "value_text": value_text,
+    "pixel_convert": pixel_convert,
 }
 
 

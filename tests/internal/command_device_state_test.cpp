@@ -20,7 +20,7 @@ protected:
         ASSERT_TRUE(kx::LibraryAttach());
         SimTest::SetUp();
     }
-    kx::CCameraDevice& Device() { return *static_cast<kx::CCameraDevice*>(handle); }
+    kx::CCameraDevice& Device() { return *kx::Manager()->FindDevice(handle); }
     StatusCode Value(int32_t code, int32_t* value) {
         uint32_t size = 4;
         return Device().ExecuteCommand(code, value, &size);

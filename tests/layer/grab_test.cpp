@@ -59,8 +59,13 @@ TEST_P(LayerGrabTest, GrabsOneFrameAndNFramesWithTheirFacts) {
         SCOPED_TRACE(count);
         std::vector<const kxc_frame *> frames(count);
         uint32_t grabbed = 0;
+        ClearTrace();
         ASSERT_EQ(KXC_OK, kxc_grab(cam, count, kLimitMs, source.Flags(), nullptr, frames.data(), &grabbed));
         ASSERT_EQ(count, grabbed);
+        // The camera saw one software trigger a frame, and only in software trigger mode.
+        size_t triggers = 0;
+        for (const Transfer& t : TraceOf("write")) triggers += t.address == kRegSoftwareTrigger ? 1 : 0;
+        EXPECT_EQ(GetParam() == kSoftware ? count : 0u, triggers);
         for (uint32_t i = 0; i < count; ++i) {
             EXPECT_EQ(KXC_OK, frames[i]->status);
             EXPECT_EQ(64u, frames[i]->width);

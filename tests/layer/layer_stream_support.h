@@ -22,6 +22,7 @@ constexpr uint32_t kLimitMs = 20000;
 constexpr uint32_t kRegWindowWidth = 0x218;
 constexpr uint32_t kRegWindowHeight = 0x21C;
 constexpr uint32_t kRegPixelFormat = 0x29C;
+constexpr uint32_t kRegSoftwareTrigger = 0x434;
 
 // Entries of the simulated models' snap-mode table.
 enum SnapMode : int32_t { kFreeRun = 0, kSoftware = 1, kExternal = 2 };

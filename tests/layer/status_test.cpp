@@ -22,7 +22,8 @@ TEST(LayerStatus, EveryStatusHasItsOwnName) {
     EXPECT_STREQ(kxc_status_name(STATUS_OK), "STATUS_OK");
     EXPECT_STREQ(kxc_status_name(STATUS_HW_IO_ERROR), "STATUS_HW_IO_ERROR");
     EXPECT_STREQ(kxc_status_name(STATUS_INTERNAL_ERROR), "STATUS_INTERNAL_ERROR");
-    EXPECT_STREQ(kxc_status_text(STATUS_HW_IO_ERROR), KXGetErrorString(STATUS_HW_IO_ERROR));
+    EXPECT_STREQ(kxc_status_text(STATUS_HW_IO_ERROR), "the USB transfer failed (camera unplugged?)");
+    EXPECT_STRNE(kxc_status_text(STATUS_OK), kxc_status_name(STATUS_OK)) << "a sentence, not the name again";
     EXPECT_STREQ(kxc_status_name(-21), "KXC_UNKNOWN_STATUS");
     EXPECT_STREQ(kxc_status_name(1), "KXC_UNKNOWN_STATUS");
 }

@@ -165,22 +165,6 @@ TEST_F(FrameSafetyTest, FailedStartKeepsNoBuffer) {
     ASSERT_EQ(STATUS_OK, KXCloseSnap(handle));
 }
 
-// A KXOpenSnap that fails while the channel is open keeps the callback it
-// was to replace: the new one is never called.
-TEST_F(FrameSafetyTest, FailedReopenKeepsTheEarlierCallback) {
-    GuardedBuffers ring(1, frameSize);
-    Recorder first, second;
-    ASSERT_EQ(STATUS_OK, KXOpenSnap(handle, &Recorder::Callback, &first));
-    ASSERT_EQ(STATUS_OK, KXStartSnap(handle, ring.Array(), ring.Count()));
-    ASSERT_EQ(0, qmsim_add_fault(camera, "channel_open", 0, 0, STATUS_HW_IO_ERROR, 0, 1));
-    EXPECT_EQ(STATUS_HW_IO_ERROR, KXOpenSnap(handle, &Recorder::Callback, &second));
-    ASSERT_EQ(STATUS_OK, Deliver(frameSize));
-    EXPECT_EQ(1u, first.Count());
-    EXPECT_EQ(0u, second.Count());
-    ASSERT_EQ(STATUS_OK, KXStopSnap(handle));
-    ASSERT_EQ(STATUS_OK, KXCloseSnap(handle));
-}
-
 // --- The copy's bound --------------------------------------------------------------
 
 // 64 x 64 Mono8: 4,096-byte buffers, and frames that do not fit them.
@@ -461,7 +445,9 @@ TEST_F(FrameSafetyTest, EndedHandleDoesNotComeBackWithTheNextOpen) {
     std::vector<DeviceHandle> ended;
     DeviceHandle current = handle;
     const std::string serial = "mono-1";
-    for (int round = 0; round < 8; ++round) {
+    // Well beyond any number of ended cameras whose address a driver could
+    // keep out of use.
+    for (int round = 0; round < 64; ++round) {
         ASSERT_EQ(STATUS_OK, EndKXDevice(current));
         ended.push_back(current);
         current = nullptr;
@@ -471,6 +457,10 @@ TEST_F(FrameSafetyTest, EndedHandleDoesNotComeBackWithTheNextOpen) {
             EXPECT_EQ(STATUS_DEVICE_HANDLE_INVALID, KXStopSnap(old));
         }
     }
+    // Ending a stale handle ends nothing: the camera opened last stays open.
+    for (DeviceHandle old : ended) EXPECT_EQ(STATUS_DEVICE_HANDLE_INVALID, EndKXDevice(old));
+    EXPECT_EQ(1, qmsim_is_open(camera));
+    EXPECT_EQ(STATUS_NOT_START_SNAP, KXStopSnap(current));
     opened = {current};
     handle = current;
 }

@@ -131,8 +131,8 @@ protected:
 TEST_P(HandleValidationTest, RefusesNullHandle) { ExpectRefused(nullptr, "null"); }
 
 TEST_P(HandleValidationTest, RefusesGarbageHandles) {
-    // Values that are not a device's address; reading through the small ones
-    // would crash, so a refusal proves they were compared, not followed.
+    // Values the driver never gave out; reading through the small ones would
+    // crash, so a refusal proves they were compared, not followed.
     ExpectRefused(reinterpret_cast<DeviceHandle>(uintptr_t{0x10}), "0x10");
     ExpectRefused(reinterpret_cast<DeviceHandle>(~uintptr_t{0}), "all ones");
     ExpectRefused(reinterpret_cast<DeviceHandle>(reinterpret_cast<uintptr_t>(open) + 1), "open handle + 1");

@@ -225,6 +225,42 @@ TEST_F(SceneTest, SceneMovesFromFrameToFrameAndStillDoesNot) {
     EXPECT_TRUE(Capture() == Capture());
 }
 
+struct MovingCase {
+    const char* name;
+    const char* model;
+    uint32_t x, y, w, h;
+    bool mirrored;
+};
+
+class SceneMovingTest : public SceneTest, public ::testing::WithParamInterface<MovingCase> {};
+
+// Any window of 64 x 64 pixels or more, anywhere on the sensor, shows the
+// frame number and the box move: two frames in a row differ.
+TEST_P(SceneMovingTest, WindowShowsThatThePictureIsLive) {
+    const MovingCase c = GetParam();
+    Open(c.model, "scene");
+    Window(c.x, c.y, c.w, c.h);
+    if (c.mirrored) {
+        ASSERT_EQ(STATUS_OK, KXEnableVideoMirror(handle, 1, 1));
+        ASSERT_EQ(STATUS_OK, KXEnableVideoMirror(handle, 2, 1));
+    }
+    const Frame first = Capture();
+    const Frame second = Capture();
+    EXPECT_FALSE(first == second) << "frame number and box change";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SceneMovingTest,
+    ::testing::Values(MovingCase{"Origin640x480", "mono", 0, 0, 640, 480, false},
+                      MovingCase{"Origin64", "mono", 0, 0, 64, 64, false},
+                      MovingCase{"FarCorner64", "mono", 2448 - 64, 2048 - 64, 64, 64, false},
+                      MovingCase{"Middle64", "mono", 1200, 1000, 64, 64, false},
+                      MovingCase{"TopStrip", "mono", 0, 0, 2448, 64, false},
+                      MovingCase{"LeftColumn", "mono", 0, 0, 64, 2048, false},
+                      MovingCase{"Mirrored64", "mono", 512, 256, 64, 64, true},
+                      MovingCase{"ColourCorner64", "color", 1920 - 64, 1200 - 64, 64, 64, false}),
+    [](const ::testing::TestParamInfo<MovingCase>& info) { return std::string(info.param.name); });
+
 // Registers set directly (the driver refuses such windows): nothing is
 // rendered for an empty window, however wide, or one beyond the largest frame.
 TEST_F(SceneTest, AbsurdWindowsRenderNothing) {

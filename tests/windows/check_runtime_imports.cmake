@@ -12,12 +12,16 @@ require_arguments(check_runtime_imports OBJDUMP BIN_DIR)
 # api-ms-win-core-synch-l1-2-0.dll is the API set of WaitOnAddress (Windows 8
 # and later), which the camera layer's waits sleep on.
 set(_allowed kernel32.dll msvcrt.dll ntdll.dll advapi32.dll user32.dll gdi32.dll shell32.dll ole32.dll
-             oleaut32.dll ws2_32.dll api-ms-win-core-synch-l1-2-0.dll qmusbbase.dll kxcamdr.dll kxcamera.dll)
+             oleaut32.dll ws2_32.dll mswsock.dll api-ms-win-core-synch-l1-2-0.dll qmusbbase.dll kxcamdr.dll
+             kxcamera.dll)
 
 file(GLOB _binaries ${BIN_DIR}/*.dll ${BIN_DIR}/*.exe)
 if(NOT _binaries)
   message(FATAL_ERROR "check_runtime_imports: no DLL or program in ${BIN_DIR}")
 endif()
+# mscoree.dll, the .NET runtime's loader, is the one import of a .NET
+# assembly (KxCamDr.Net.dll) and part of every Windows that runs .NET.
+list(APPEND _allowed mscoree.dll)
 foreach(_binary IN LISTS _binaries)
   execute_process(COMMAND ${OBJDUMP} -p ${_binary} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
   get_filename_component(_file ${_binary} NAME)

@@ -1,6 +1,7 @@
-// acquisition.cpp - the buffer ring, the frame callback and the progress line.
+// acquisition.cpp - streaming through the camera layer, the frame callback and the progress line.
 #include "acquisition.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -33,12 +34,10 @@ const TriggerModeRow& FindTriggerMode(const std::string& name) {
 }
 
 Acquisition::Acquisition(const Camera& camera, uint64_t frameBytes, int ringSize, int keepFrames)
-    : camera_(camera), frameBytes_(frameBytes) {
-    // The driver copies a whole frame into each buffer without a size, so
-    // every buffer holds one frame of the current format.
+    : camera_(camera), frameBytes_(frameBytes), ringSize_(ringSize) {
+    // Checked here, before anything is allocated: a camera reporting an
+    // absurd window stops the command with a clear message.
     const size_t bytes = FrameBufferBytes(frameBytes);
-    ring_.assign(static_cast<size_t>(ringSize), std::vector<uint8_t>(bytes));
-    for (auto& buffer : ring_) ringPointers_.push_back(buffer.data());
     kept_.assign(static_cast<size_t>(keepFrames), std::vector<uint8_t>(bytes));
 }
 
@@ -51,49 +50,45 @@ Acquisition::~Acquisition() {
 }
 
 void Acquisition::Start() {
-    Check(KXOpenSnap(camera_.handle(), &Acquisition::OnFrame, this), "KXOpenSnap");
-    opened_ = true;
-    Check(KXStartSnap(camera_.handle(), ringPointers_.data(), static_cast<int32_t>(ringPointers_.size())),
-          "KXStartSnap");
-    started_ = true;
+    // The camera layer copies each frame out of the driver's ring into a
+    // frame of its pool and hands it to OnFrame on the delivery thread.
+    kxc_stream_config config{};
+    config.mode = KXC_STREAM_CALLBACK;
+    config.ring_buffers = static_cast<uint32_t>(ringSize_);
+    config.pool_frames = static_cast<uint32_t>(ringSize_) + 2;
+    config.callback = &Acquisition::OnFrame;
+    config.context = this;
+    Check(kxc_stream_open(camera_.layer(), &config, &stream_), "KXOpenSnap");
+    Check(kxc_stream_start(stream_), "KXStartSnap");
 }
 
 void Acquisition::Stop() {
-    StatusCode stop = STATUS_OK;
-    StatusCode close = STATUS_OK;
-    if (started_) {
-        started_ = false;
-        stop = KXStopSnap(camera_.handle());
-    }
-    if (opened_) {
-        opened_ = false;
-        close = KXCloseSnap(camera_.handle());
-    }
-    Check(stop, "KXStopSnap");
-    Check(close, "KXCloseSnap");
+    if (stream_ == nullptr) return;
+    kxc_stream *stream = stream_;
+    stream_ = nullptr;
+    // Stops and closes; no callback runs after it returns.
+    Check(kxc_stream_close(stream), "KXStopSnap/KXCloseSnap");
 }
 
-int32_t KX_API Acquisition::OnFrame(SnapInfo *info) {
-    static_cast<Acquisition *>(info->context)->HandleFrame(info->bufferIndex);
-    return 0;
+void KXC_API Acquisition::OnFrame(void *context, const kxc_frame *frame) {
+    static_cast<Acquisition *>(context)->HandleFrame(*frame);
+    kxc_frame_release(frame);
 }
 
-void Acquisition::HandleFrame(uint32_t bufferIndex) {
-    // The callback carries no status: the driver keeps the last frame's,
-    // and asking for it sends nothing to the camera.
-    StatusCode status = camera_.LastFrameStatus();
-    if (status != STATUS_OK) {
-        lastFailure_.store(status, std::memory_order_relaxed);
+void Acquisition::HandleFrame(const kxc_frame& frame) {
+    if (frame.status != KXC_OK) {
+        lastFailure_.store(frame.status, std::memory_order_relaxed);
         failed_.fetch_add(1, std::memory_order_relaxed);
-    } else if (bufferIndex < ring_.size()) {
-        const std::vector<uint8_t>& buffer = ring_[bufferIndex];
+    } else {
+        const auto *data = static_cast<const uint8_t *>(frame.data);
+        const size_t bytes = static_cast<size_t>(frame.bytes);
         size_t kept = keptCount_.load(std::memory_order_relaxed);
         if (kept < kept_.size()) {
-            std::memcpy(kept_[kept].data(), buffer.data(), buffer.size());
+            std::memcpy(kept_[kept].data(), data, std::min(bytes, kept_[kept].size()));
             keptCount_.store(kept + 1, std::memory_order_release);
         }
-        if (trackSequence_ && buffer.size() >= 8) NoteSequence(buffer.data());
-        if (sink_ != nullptr) sink_->OnGoodFrame(buffer.data(), buffer.size());
+        if (trackSequence_ && bytes >= 8) NoteSequence(data);
+        if (sink_ != nullptr) sink_->OnGoodFrame(frame);
     }
     frames_.fetch_add(1, std::memory_order_release);
     {

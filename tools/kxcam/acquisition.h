@@ -28,19 +28,20 @@ struct TriggerModeRow {
 const std::vector<TriggerModeRow>& TriggerModes();
 const TriggerModeRow& FindTriggerMode(const std::string& name);  // throws ToolError
 
-// Receives each good frame on the driver's delivery thread, before the
-// buffer goes back to the driver: must copy what it keeps and return at
-// once, without file I/O, locks held by slow work, or heap allocation.
+// Receives each good frame on the driver's delivery thread, with its facts
+// (number, arrival time, size, format), before the frame goes back to the
+// layer's pool: must copy what it keeps and return at once, without file
+// I/O, locks held by slow work, or heap allocation.
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    virtual void OnGoodFrame(const uint8_t *data, size_t size) = 0;
+    virtual void OnGoodFrame(const kxc_frame& frame) = 0;
 };
 
-// Streams from one camera into a ring of its own buffers (KXOpenSnap,
-// KXStartSnap ... KXStopSnap, KXCloseSnap). Frames are counted on the
-// delivery thread; the first keepFrames good frames are copied aside into
-// storage allocated up front, so nothing is allocated per frame.
+// Streams from one camera through the camera layer's stream (callback form,
+// a driver ring of ringSize buffers). Frames are counted on the delivery
+// thread; the first keepFrames good frames are copied aside into storage
+// allocated up front, so nothing is allocated per frame.
 class Acquisition {
 public:
     Acquisition(const Camera& camera, uint64_t frameBytes, int ringSize, int keepFrames = 0);
@@ -77,17 +78,15 @@ public:
     int64_t missing() const;
 
 private:
-    static int32_t KX_API OnFrame(SnapInfo *info);
-    void HandleFrame(uint32_t bufferIndex);
+    static void KXC_API OnFrame(void *context, const kxc_frame *frame);
+    void HandleFrame(const kxc_frame& frame);
     void NoteSequence(const uint8_t *data);
 
     const Camera& camera_;
     uint64_t frameBytes_;
-    std::vector<std::vector<uint8_t>> ring_;
-    std::vector<void *> ringPointers_;
+    int ringSize_;
+    kxc_stream *stream_ = nullptr;
     std::vector<std::vector<uint8_t>> kept_;
-    bool opened_ = false;
-    bool started_ = false;
     FrameSink *sink_ = nullptr;
     bool trackSequence_ = false;
 

@@ -1,4 +1,4 @@
-// camera.cpp - opening cameras and reading what kxcam needs through the public API.
+// camera.cpp - kxcam's cameras through the camera layer, and the raw reads of the regs and info commands.
 #include "camera.h"
 
 #include <cctype>
@@ -10,12 +10,7 @@
 namespace kxcam {
 namespace {
 
-// Registers kxcam reads directly to size frames.
-constexpr uint32_t kRegImageWidth = 0x208;
-constexpr uint32_t kRegImageHeight = 0x20C;
-constexpr uint32_t kRegWindowWidth = 0x218;
-constexpr uint32_t kRegWindowHeight = 0x21C;
-constexpr uint32_t kRegPixelFormat = 0x29C;
+// What kxcam reads directly: the raw colour filter and the last frame's status.
 constexpr uint32_t kRegLayout = 0x294;
 constexpr uint32_t kInfoLayout = 11;
 constexpr int32_t kCommandQuery = 0x100;
@@ -35,124 +30,68 @@ std::string DescriptorTag(const std::string& text, const std::string& tag) {
 
 namespace {
 
-// Identification blocks (KXGetDeviceInfo types) that may carry the serial
-// number, in the order they are tried.
-const uint32_t kSerialBlockTypes[] = {3, 10, 7, 9, 12, 13};
-
-// Identification vendor and model texts.
-constexpr uint32_t kInfoVendor = 10;
-constexpr uint32_t kInfoModel = 7;
-
-// A text identification block; "" when the camera lacks it.
-std::string InfoText(DeviceHandle handle, uint32_t type) {
-    int32_t size = 0;
-    if (KXGetDeviceInfo(handle, type, nullptr, &size) != STATUS_OK || size <= 0 || size > 256) return "";
-    std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
-    if (KXGetDeviceInfo(handle, type, text.data(), &size) != STATUS_OK) return "";
-    std::string printable;
-    for (size_t i = 0; i < static_cast<size_t>(size) && text[i] != '\0'; ++i)
-        printable += std::isprint(static_cast<unsigned char>(text[i])) ? text[i] : '.';
-    return printable;
-}
-
-std::vector<std::string> SerialCandidates(DeviceHandle handle) {
-    std::vector<std::string> candidates;
-    for (uint32_t type : kSerialBlockTypes) {
-        std::string candidate = InfoText(handle, type);
-        if (!candidate.empty()) candidates.push_back(candidate);
-    }
-    return candidates;
-}
-
-// The position that opening by serial reaches: the one that then refuses to
-// open (it is the same camera, now in use); 0 when the serial opens nothing.
-// `first` is tried first.
-int32_t PositionOpenedBy(const std::string& serial, int32_t first, int32_t total) {
-    DeviceHandle bySerial = nullptr;
-    if (BeginKXDeviceEx(serial.c_str(), &bySerial) != STATUS_OK) return 0;
-    int32_t found = 0;
-    for (int32_t i = 0; i <= total && found == 0; ++i) {
-        int32_t position = i == 0 ? first : i;
-        if (i != 0 && position == first) continue;
-        DeviceHandle byPosition = nullptr;
-        StatusCode rc = BeginKXDevice(position, &byPosition);
-        if (rc == STATUS_OK) EndKXDevice(byPosition);
-        if (rc == STATUS_IN_WORK) found = position;
-    }
-    EndKXDevice(bySerial);
-    return found;
-}
-
-// The driver shows the descriptor's serial number nowhere; it only opens by
-// it. A candidate is the serial of the camera at position when opening by it
-// reaches that position. Failing that, the first candidate that opens another
-// camera is its serial too, shared with that camera.
-void FindSerial(CameraEntry& entry, const std::vector<std::string>& candidates, int32_t total) {
-    for (const std::string& candidate : candidates) {
-        int32_t opens = PositionOpenedBy(candidate, entry.position, total);
-        if (opens == entry.position) {
-            entry.serial = candidate;
-            entry.serialOpens = opens;
-            return;
-        }
-        if (opens != 0 && entry.serial.empty()) {
-            entry.serial = candidate;
-            entry.serialOpens = opens;
-        }
-    }
+std::string LayerError() {
+    char text[1024];
+    kxc_last_error(text, sizeof text);
+    return text;
 }
 
 }  // namespace
 
 std::vector<CameraEntry> ListCameras() {
-    int32_t total = 0;
-    Check(KXGetDeviceTotal(&total), "KXGetDeviceTotal");
+    std::vector<kxc_camera_info> infos(16);
+    int32_t count = 0;
+    kxc_status rc = kxc_list_cameras(infos.data(), static_cast<int32_t>(infos.size()), &count);
+    if (rc == KXC_BUFFER_TOO_SMALL && count > 0) {
+        infos.resize(static_cast<size_t>(count));
+        rc = kxc_list_cameras(infos.data(), count, &count);
+    }
+    if (rc != KXC_OK) throw DriverError("kxc_list_cameras (" + LayerError() + ")", rc);
     std::vector<CameraEntry> cameras;
-    for (int32_t position = 1; position <= total; ++position) {
+    for (int32_t i = 0; i < count && static_cast<size_t>(i) < infos.size(); ++i) {
+        const kxc_camera_info& info = infos[static_cast<size_t>(i)];
         CameraEntry entry;
-        entry.position = position;
-        int32_t index = 0;
-        Check(KXGetTypeFromIndex(position, &entry.type, &index), "KXGetTypeFromIndex");
-        DeviceHandle handle = nullptr;
-        StatusCode rc = BeginKXDevice(position, &handle);
-        if (rc == STATUS_OK) {
-            std::vector<std::string> candidates = SerialCandidates(handle);
-            entry.vendor = InfoText(handle, kInfoVendor);
-            entry.model = InfoText(handle, kInfoModel);
-            EndKXDevice(handle);
-            FindSerial(entry, candidates, total);
-        } else {
-            entry.openElsewhere = true;
-        }
+        entry.position = info.position;
+        entry.type = info.type;
+        entry.serial = info.serial;
+        entry.serialOpens = info.serial_opens;
+        entry.vendor = info.vendor;
+        entry.model = info.model;
+        entry.openElsewhere = info.open_elsewhere != 0;
         cameras.push_back(entry);
     }
     return cameras;
 }
 
 Camera::Camera(const CameraSelection& selection) {
+    kxc_status rc = KXC_OK;
+    std::string call;
     if (!selection.serial.empty()) {
-        Check(BeginKXDeviceEx(selection.serial.c_str(), &handle_), "BeginKXDeviceEx(\"" + selection.serial + "\")");
+        rc = kxc_open_serial(selection.serial.c_str(), &camera_);
+        call = "BeginKXDeviceEx(\"" + selection.serial + "\")";
         serial_ = selection.serial;
     } else {
-        int32_t total = 0;
-        Check(KXGetDeviceTotal(&total), "KXGetDeviceTotal");
-        Check(BeginKXDevice(selection.index, &handle_), "BeginKXDevice(" + std::to_string(selection.index) + ")");
+        rc = kxc_open(selection.index, &camera_);
+        call = "BeginKXDevice(" + std::to_string(selection.index) + ")";
     }
+    if (rc != KXC_OK) throw DriverError(call, rc);
 }
 
 Camera::~Camera() { Close(); }
 
 void Camera::Close() {
-    if (handle_ != nullptr) {
-        EndKXDevice(handle_);
-        handle_ = nullptr;
+    if (camera_ != nullptr) {
+        kxc_close(camera_);
+        camera_ = nullptr;
     }
 }
+
+DeviceHandle Camera::handle() const { return kxc_camera_handle(camera_); }
 
 uint32_t Camera::ReadU32(uint32_t address) const {
     uint8_t bytes[4] = {};
     uint32_t returned = 0;
-    Check(KXGetFunction(handle_, address, bytes, 4, &returned), "KXGetFunction(" + Hex32(address) + ")");
+    Check(KXGetFunction(handle(), address, bytes, 4, &returned), "KXGetFunction(" + Hex32(address) + ")");
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
@@ -168,44 +107,44 @@ std::optional<uint32_t> Camera::TryReadU32(uint32_t address) const {
 std::vector<uint8_t> Camera::ReadBlock(uint32_t address) const {
     uint32_t size = 0;
     // The size question answers STATUS_PARAMETER_INVALID with the size set.
-    StatusCode rc = KXGetFunction(handle_, address, nullptr, 0, &size);
+    StatusCode rc = KXGetFunction(handle(), address, nullptr, 0, &size);
     if (rc != STATUS_PARAMETER_INVALID && rc != STATUS_OK) Check(rc, "KXGetFunction(" + Hex32(address) + ", size)");
     // The size comes from the camera: no block of a register is this large.
     if (size > (1u << 24)) throw ToolError("register " + Hex32(address) + ": implausible size " + std::to_string(size));
     std::vector<uint8_t> data(size);
     if (size == 0) return data;
     uint32_t returned = 0;
-    Check(KXGetFunction(handle_, address, data.data(), size, &returned), "KXGetFunction(" + Hex32(address) + ")");
+    Check(KXGetFunction(handle(), address, data.data(), size, &returned), "KXGetFunction(" + Hex32(address) + ")");
     if (returned != 0 && returned < size) data.resize(returned);
     return data;
 }
 
 std::vector<uint8_t> Camera::DeviceInfo(uint32_t type) const {
     int32_t size = 0;
-    Check(KXGetDeviceInfo(handle_, type, nullptr, &size), "KXGetDeviceInfo(" + std::to_string(type) + ", size)");
+    Check(KXGetDeviceInfo(handle(), type, nullptr, &size), "KXGetDeviceInfo(" + std::to_string(type) + ", size)");
     if (size < 0 || size > (1 << 20)) throw ToolError("KXGetDeviceInfo: implausible size " + std::to_string(size));
     std::vector<uint8_t> data(static_cast<size_t>(size));
     if (size == 0) return data;
-    Check(KXGetDeviceInfo(handle_, type, data.data(), &size), "KXGetDeviceInfo(" + std::to_string(type) + ")");
+    Check(KXGetDeviceInfo(handle(), type, data.data(), &size), "KXGetDeviceInfo(" + std::to_string(type) + ")");
     return data;
 }
 
 int32_t Camera::CommandGetValue(int32_t code) const {
     int32_t value = 0;
     uint32_t size = sizeof value;
-    Check(KXCommand(handle_, code, &value, &size), "KXCommand(" + Hex32(static_cast<uint32_t>(code)) + ")");
+    Check(KXCommand(handle(), code, &value, &size), "KXCommand(" + Hex32(static_cast<uint32_t>(code)) + ")");
     return value;
 }
 
 void Camera::CommandSetValue(int32_t code, int32_t value) const {
     uint32_t size = sizeof value;
-    Check(KXCommand(handle_, code, &value, &size), "KXCommand(" + Hex32(static_cast<uint32_t>(code)) + ")");
+    Check(KXCommand(handle(), code, &value, &size), "KXCommand(" + Hex32(static_cast<uint32_t>(code)) + ")");
 }
 
 std::optional<BayerLayout> Camera::Layout() const {
     int32_t code = 0;
     int32_t size = sizeof code;
-    StatusCode rc = KXGetDeviceInfo(handle_, kInfoLayout, &code, &size);
+    StatusCode rc = KXGetDeviceInfo(handle(), kInfoLayout, &code, &size);
     if (rc == STATUS_OK) {
         if (auto layout = LayoutFromInfoCode(code)) return layout;
     }
@@ -225,20 +164,15 @@ size_t FrameBufferBytes(uint64_t frameBytes) {
 }
 
 FrameGeometry Camera::Geometry() const {
+    kxc_geometry layer{};
+    const kxc_status rc = kxc_camera_geometry(camera_, &layer);
+    if (rc != KXC_OK) throw DriverError("KXGetFunction(window)", rc);
     FrameGeometry g;
-    auto w = TryReadU32(kRegWindowWidth);
-    auto h = TryReadU32(kRegWindowHeight);
-    if (!w || !h) {
-        w = ReadU32(kRegImageWidth);
-        h = ReadU32(kRegImageHeight);
-    }
-    g.width = *w;
-    g.height = *h;
-    if (auto code = TryReadU32(kRegPixelFormat)) {
-        g.format = FindPixelFormatByCameraCode(*code);
-        g.bitsPerPixel = ((*code >> 16) & 0xFF) != 0 ? (*code >> 16) & 0xFF : 8;
-    }
-    g.bytes = FrameBytes(g.width, g.height, g.bitsPerPixel);
+    g.width = layer.width;
+    g.height = layer.height;
+    g.format = FindPixelFormatByCameraCode(layer.pfnc);
+    g.bitsPerPixel = ((layer.pfnc >> 16) & 0xFF) != 0 ? (layer.pfnc >> 16) & 0xFF : 8;
+    g.bytes = layer.bytes;
     return g;
 }
 
@@ -250,21 +184,22 @@ StatusCode Camera::LastFrameStatus() const {
     request.selector = &selector;
     request.result = &result;
     uint32_t size = sizeof request;
-    StatusCode rc = KXCommand(handle_, kCommandQuery, &request, &size);
+    StatusCode rc = KXCommand(handle(), kCommandQuery, &request, &size);
     return rc != STATUS_OK ? rc : static_cast<StatusCode>(result);
 }
 
-// Identifier n (the code's low 16 bits) is offered by bit n+1 of mask
-// 0x1002C or bit n-29 of mask 0x10030.
+// The formats the layer says the camera offers for its colour filter.
 std::vector<const PixelFormat *> OfferedPixelFormats(const Camera& camera) {
-    uint32_t mask1 = camera.TryReadU32(0x1002C).value_or(0);
-    uint32_t mask2 = camera.TryReadU32(0x10030).value_or(0);
-    std::optional<BayerLayout> layout = camera.Layout();
     std::vector<const PixelFormat *> list;
-    for (const PixelFormat& f : PixelFormats()) {
-        uint32_t id = f.cameraCode & 0xFFFF;
-        bool offered = (id <= 30 && (mask1 >> (id + 1) & 1)) || (id >= 30 && id - 29 < 32 && (mask2 >> (id - 29) & 1));
-        if (offered && (!layout || *layout == f.layout)) list.push_back(&f);
+    std::vector<char> text(4096);
+    if (kxc_feature_choices(camera.layer(), "pixel-format", text.data(), text.size(), nullptr) != KXC_OK) return list;
+    std::string choices = text.data();
+    size_t at = 0;
+    while (at <= choices.size()) {
+        size_t end = choices.find('|', at);
+        if (end == std::string::npos) end = choices.size();
+        if (const PixelFormat *f = FindPixelFormatByName(choices.substr(at, end - at))) list.push_back(f);
+        at = end + 1;
     }
     return list;
 }

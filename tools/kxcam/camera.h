@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kxcamdr.h"
+#include "kxcamera.h"
 #include "pixel_format.h"
 
 namespace kxcam {
@@ -35,12 +36,10 @@ struct CameraEntry {
 // The tags of a descriptor text.
 std::string DescriptorTag(const std::string& text, const std::string& tag);
 
-// Enumerates the cameras. The driver opens by serial number but shows it
-// nowhere, so it is found in the camera's identification blocks and
-// confirmed by opening the camera by it; a serial that opens another camera
-// (two cameras with one serial) is kept with that camera's position in
-// serialOpens; "" when none matches. Each camera is opened briefly; one that
-// refuses (open elsewhere) is reported as such.
+// Enumerates the cameras through the camera layer (kxc_list_cameras): the
+// serial each opens by, the position that serial reaches (another camera's
+// when two share it), the identification; each camera is opened briefly,
+// and one that refuses (open elsewhere) is reported as such.
 std::vector<CameraEntry> ListCameras();
 
 // Frame geometry the camera delivers now.
@@ -67,7 +66,10 @@ public:
     Camera(const Camera&) = delete;
     Camera& operator=(const Camera&) = delete;
 
-    DeviceHandle handle() const { return handle_; }
+    // The driver's handle, for the raw register commands; owned by the layer's camera.
+    DeviceHandle handle() const;
+    // The camera layer's camera: features, streams, geometry.
+    kxc_camera *layer() const { return camera_; }
     // The descriptor text the driver reports (<TYPE>, <SN>, <INDEX>) is not
     // reachable through the API for an open camera; the serial used to open
     // is kept when known.
@@ -95,12 +97,12 @@ public:
     void Close();
 
 private:
-    DeviceHandle handle_ = nullptr;
+    kxc_camera *camera_ = nullptr;
     std::string serial_;
 };
 
-// Formats the camera offers (its format masks) that match its colour
-// filter, so that setting them can succeed; in the driver's table order.
+// Formats the camera offers that match its colour filter, so that setting
+// them can succeed (the layer's pixel-format choices).
 std::vector<const PixelFormat *> OfferedPixelFormats(const Camera& camera);
 
 }  // namespace kxcam

@@ -45,7 +45,9 @@ FrameWriter::FrameWriter(const FrameGeometry& geometry, const Options& options, 
 
 FrameWriter::~FrameWriter() { Finish(); }
 
-void FrameWriter::OnGoodFrame(const uint8_t *data, size_t size) {
+void FrameWriter::OnGoodFrame(const kxc_frame& frame) {
+    const auto *data = static_cast<const uint8_t *>(frame.data);
+    const size_t size = static_cast<size_t>(frame.bytes);
     if (accepted_.load(std::memory_order_relaxed) >= limit_ || failed_.load(std::memory_order_relaxed)) return;
     size_t slot = 0;
     if (!free_.Pop(slot)) {

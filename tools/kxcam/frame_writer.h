@@ -41,7 +41,7 @@ public:
 
     // Producer: copies a good frame into a free buffer and queues it; a frame
     // that finds every buffer queued is dropped and counted.
-    void OnGoodFrame(const uint8_t *data, size_t size) override;
+    void OnGoodFrame(const kxc_frame& frame) override;
     // Producer, for KXSnapShot: a free buffer to fill, or null; then Queue it.
     uint8_t *TakeFree();
     void Queue(uint8_t *buffer);

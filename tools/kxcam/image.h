@@ -24,14 +24,12 @@ struct Image {
 };
 
 // Decodes a frame as the camera delivered it: 8-bit formats as they are,
-// 16-bit containers read little-endian, packed formats unpacked to one
-// 16-bit sample per pixel as PFNC lays them out. length must be at least
-// FrameBytes(width, height, format.BitsPerPixel()); throws ToolError if not.
+// 16-bit containers read little-endian and masked to the format's depth,
+// packed formats unpacked to one 16-bit sample per pixel as PFNC lays them
+// out (the camera layer's kxc_unpack16). length must be at least a whole
+// frame of the format; throws ToolError if not.
 Image DecodeFrame(const uint8_t *data, size_t length, uint32_t width, uint32_t height, const PixelFormat& format);
 
-// Unpacks PFNC 10Packed / 12Packed data: two pixels in three bytes.
-void UnpackPacked10(const uint8_t *in, size_t pixels, uint16_t *out);
-void UnpackPacked12(const uint8_t *in, size_t pixels, uint16_t *out);
 
 }  // namespace kxcam
 

@@ -23,8 +23,8 @@ bool PngSupported();
 // The frame's bytes exactly as delivered.
 void WriteRaw(const std::string& path, const uint8_t *data, size_t length);
 
-// Colour image from a Bayer mosaic (OpenCV's demosaic). Throws ToolError when
-// kxcam was built without OpenCV or the layout is not a Bayer layout.
+// Colour image from a Bayer mosaic (the camera layer's bilinear demosaic).
+// Throws ToolError when the layout is not a Bayer layout.
 Image Demosaic(const Image& mosaic, BayerLayout layout);
 bool DemosaicSupported();
 

@@ -1,62 +1,52 @@
-// image_writer_demosaic.cpp - Bayer to RGB with OpenCV's imgproc (not in the Windows build).
+// image_writer_demosaic.cpp - Bayer to RGB through the camera layer's demosaic, on both targets.
 #include "image_writer.h"
+
+#include "kxcamera.h"
 #include "status.h"
 
-#if defined(KXCAM_HAVE_OPENCV)
-#include <opencv2/core/utility.hpp>
-#include <opencv2/imgproc.hpp>
-#endif
-
 namespace kxcam {
+namespace {
 
-#if defined(KXCAM_HAVE_OPENCV)
+// The layer demosaics a frame of a Bayer format; an Image holds its samples
+// unpacked (8-bit, or the values in 16-bit containers), which are frames of
+// the layout's 8- or 16-bit format.
+const char *FormatOf(BayerLayout layout, bool sixteen) {
+    switch (layout) {
+    case BayerLayout::RG: return sixteen ? "BayerRG16" : "BayerRG8";
+    case BayerLayout::GB: return sixteen ? "BayerGB16" : "BayerGB8";
+    case BayerLayout::GR: return sixteen ? "BayerGR16" : "BayerGR8";
+    case BayerLayout::BG: return sixteen ? "BayerBG16" : "BayerBG8";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
 
 bool DemosaicSupported() { return true; }
 
 Image Demosaic(const Image& mosaic, BayerLayout layout) {
-    // OpenCV's RGGB-style names give the colours of the top-left 2x2 block,
-    // as the PFNC names do.
-    int code = 0;
-    switch (layout) {
-    case BayerLayout::RG: code = cv::COLOR_BayerRGGB2RGB; break;
-    case BayerLayout::GB: code = cv::COLOR_BayerGBRG2RGB; break;
-    case BayerLayout::GR: code = cv::COLOR_BayerGRBG2RGB; break;
-    case BayerLayout::BG: code = cv::COLOR_BayerBGGR2RGB; break;
-    default: throw ToolError("not a Bayer image: nothing to demosaic");
-    }
+    const char *name = FormatOf(layout, mosaic.Is16Bit());
+    if (name == nullptr) throw ToolError("not a Bayer image: nothing to demosaic");
     if (mosaic.width < 2 || mosaic.height < 2) throw ToolError("image too small to demosaic");
-    // One frame at a time needs no thread pool, and OpenCV's would outlive
-    // the conversion.
-    cv::setNumThreads(0);
+    const uint32_t pfnc = kxc_pixel_format_by_name(name)->pfnc;
     Image rgb;
     rgb.width = mosaic.width;
     rgb.height = mosaic.height;
     rgb.channels = 3;
     rgb.significantBits = mosaic.significantBits;
-    const int rows = static_cast<int>(mosaic.height);
-    const int cols = static_cast<int>(mosaic.width);
+    const size_t values = static_cast<size_t>(mosaic.width) * mosaic.height * 3;
+    kxc_status rc = KXC_OK;
     if (!mosaic.Is16Bit()) {
-        rgb.samples8.resize(static_cast<size_t>(rows) * cols * 3);
-        cv::Mat in(rows, cols, CV_8UC1, const_cast<uint8_t *>(mosaic.samples8.data()));
-        cv::Mat out(rows, cols, CV_8UC3, rgb.samples8.data());
-        cv::cvtColor(in, out, code);
+        rgb.samples8.resize(values);
+        rc = kxc_demosaic_rgb8(mosaic.samples8.data(), mosaic.samples8.size(), mosaic.width, mosaic.height, pfnc,
+                               rgb.samples8.data(), rgb.samples8.size());
     } else {
-        rgb.samples16.resize(static_cast<size_t>(rows) * cols * 3);
-        cv::Mat in(rows, cols, CV_16UC1, const_cast<uint16_t *>(mosaic.samples16.data()));
-        cv::Mat out(rows, cols, CV_16UC3, rgb.samples16.data());
-        cv::cvtColor(in, out, code);
+        rgb.samples16.resize(values);
+        rc = kxc_demosaic_rgb16(mosaic.samples16.data(), mosaic.samples16.size() * 2, mosaic.width, mosaic.height,
+                                pfnc, rgb.samples16.data(), rgb.samples16.size());
     }
+    if (rc != KXC_OK) throw ToolError(std::string("demosaic failed: ") + kxc_status_name(rc));
     return rgb;
 }
-
-#else
-
-bool DemosaicSupported() { return false; }
-
-Image Demosaic(const Image&, BayerLayout) {
-    throw ToolError("this kxcam was built without OpenCV: no colour conversion (save the Bayer frame as pgm or raw)");
-}
-
-#endif
 
 }  // namespace kxcam

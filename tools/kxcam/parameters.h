@@ -1,8 +1,9 @@
-// parameters.h - every camera parameter kxcam can get and set by name.
+// parameters.h - every camera parameter kxcam can get and set by name: the camera layer's features.
 #ifndef KXCAM_PARAMETERS_H
 #define KXCAM_PARAMETERS_H
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct Range {
 // get or set is empty for a read-only or write-only parameter.
 struct Parameter {
     std::string name;
+    std::string standardName;  // the standard machine-vision name that means the same; "" when none
     std::string values;  // the form set accepts, e.g. "x,y,width,height"
     std::string help;
     std::function<nlohmann::ordered_json(const Camera&)> get;
@@ -58,10 +60,6 @@ std::vector<Range> TryRange(const Parameter& parameter, const Camera& camera);
 nlohmann::ordered_json RangeJson(const std::vector<Range>& ranges);
 // "0..1600 step 4", "0.01..10000 ms step 0.01", "x 0..1272 px step 8, ...".
 std::string RangeText(const std::vector<Range>& ranges);
-// The limit a value given to set breaks, e.g. "off the step 4 of 0..1600";
-// "" when the value meets every range (or cannot be compared).
-std::string RangeViolation(const std::vector<Range>& ranges, const std::string& value);
-
 // Sets one parameter; a refusal throws ToolError "<shown> refused: <limit
 // broken> (<driver's status>)", e.g. "gain 101 refused: off the step 4 of
 // 0..1600 (KXAGCControl(20): STATUS_PARAMETER_INVALID ...)".

@@ -1,4 +1,4 @@
-// pixel_format.h - PFNC pixel format names, codes and frame sizes for kxcam.
+// pixel_format.h - kxcam's view of the camera layer's PFNC pixel formats.
 #ifndef KXCAM_PIXEL_FORMAT_H
 #define KXCAM_PIXEL_FORMAT_H
 
@@ -32,7 +32,8 @@ struct PixelFormat {
     bool IsBayer() const { return layout != BayerLayout::None; }
 };
 
-// Every format the driver knows, in the driver's table order.
+// Every format the driver knows, in the driver's table order: the camera
+// layer's table (kxcamera.h) as kxcam's commands use it.
 const std::vector<PixelFormat>& PixelFormats();
 
 // Case-insensitive lookup by PFNC name.
@@ -40,10 +41,6 @@ const PixelFormat *FindPixelFormatByName(const std::string& name);
 const PixelFormat *FindPixelFormatByCameraCode(uint32_t code);
 // The format of an application code on a camera with the given layout.
 const PixelFormat *FindPixelFormatByApplicationCode(uint32_t code, BayerLayout layout);
-
-// Bytes of a frame of width x height pixels: ceil(w * h * bits / 8), or
-// UINT64_MAX where that does not fit in 64 bits.
-uint64_t FrameBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel);
 
 // The layout numbering of KXGetDeviceInfo type 11 translated back to the
 // camera's raw numbering; nullopt for a code outside 1..4.

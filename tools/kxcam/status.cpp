@@ -1,45 +1,15 @@
-// status.cpp - status names from the driver and a one-line reason for each.
+// status.cpp - status names from the camera layer and a one-line reason for each.
 #include "status.h"
 
+#include "kxcamera.h"
+
 namespace kxcam {
-namespace {
 
-// Indexed by -status; the order of the status constants in kxcamdr.h.
-const char *const kReasons[KX_STATUS_COUNT] = {
-    "success",
-    "no camera is attached at that position or with that serial number",
-    "the handle is not (or no longer) open",
-    "the camera is of a type the driver does not support",
-    "the camera did not initialise",
-    "the camera did not reset",
-    "out of memory",
-    "the USB transfer failed (camera unplugged?)",
-    "the USB transfer timed out",
-    "the camera refused access (open in another program?)",
-    "the USB base library could not be opened",
-    "the camera does not implement this feature",
-    "invalid value: wrong size, null pointer or off the camera's step",
-    "value outside the camera's range, or no such index or code",
-    "refused while acquisition runs, or the camera is open already",
-    "the image channel is not open",
-    "acquisition is not running (or the camera's information table is empty)",
-    "a file could not be created",
-    "a file is not valid",
-    "acquisition was not started",
-    "the camera reported inconsistent data",
-};
+// The camera layer names the driver's statuses and its own (timeouts,
+// cancels, bad values).
+std::string StatusName(StatusCode status) { return kxc_status_name(status); }
 
-}  // namespace
-
-std::string StatusName(StatusCode status) {
-    const char *name = KXGetErrorString(status);
-    return name != nullptr ? name : "unknown status";
-}
-
-const char *StatusReason(StatusCode status) {
-    if (status <= 0 && status > -KX_STATUS_COUNT) return kReasons[-status];
-    return "status unknown to this tool";
-}
+const char *StatusReason(StatusCode status) { return kxc_status_text(status); }
 
 DriverError::DriverError(const std::string& call, StatusCode status)
     : std::runtime_error(call + ": " + StatusName(status) + " (" + std::to_string(status) + "): " +

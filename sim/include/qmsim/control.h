@@ -148,8 +148,14 @@ QMSIM_API int32_t qmsim_set_image_file(int32_t camera, const char *path);
  * thread, and returns after the driver's callback returned. Returns
  * STATUS_NOT_OPEN_SNAP when no image channel is open. */
 QMSIM_API int32_t qmsim_deliver_frame(int32_t camera, int32_t status, const void *data, uint32_t length);
-/* An external trigger pulse: one frame in externally triggered mode. */
+/* An external trigger pulse: one frame in externally triggered mode, once
+ * its exposure is over. A pulse that comes while the sensor still exposes
+ * the frame of an earlier trigger is ignored, as is a software trigger then
+ * (see qmsim_triggers_missed). */
 QMSIM_API int32_t qmsim_external_trigger(int32_t camera);
+/* Triggers (software or external) ignored since the camera was plugged in
+ * because the sensor was still busy with an earlier trigger's frame. */
+QMSIM_API int64_t qmsim_triggers_missed(int32_t camera);
 /* Frames delivered to the driver since the camera was plugged in. */
 QMSIM_API int64_t qmsim_frames_delivered(int32_t camera);
 /* Size in bytes of a frame in the camera's current state. */

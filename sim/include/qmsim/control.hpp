@@ -171,6 +171,7 @@ public:
     }
     void ExternalTrigger() const { Check(qmsim_external_trigger(id_), "qmsim_external_trigger"); }
     int64_t FramesDelivered() const { return qmsim_frames_delivered(id_); }
+    int64_t TriggersMissed() const { return qmsim_triggers_missed(id_); }
     uint32_t FrameSize() const { return qmsim_frame_size(id_); }
     // The generated frame with sequence number seq in the camera's current state.
     std::vector<uint8_t> Render(uint64_t seq) const {

@@ -2,6 +2,7 @@
 #include "scene/frame_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -12,9 +13,12 @@ namespace {
 // A folder of images keeps one still frame per image while they fit in this;
 // beyond it one still is kept and made anew whenever the image changes.
 constexpr uint64_t kStillBudget = 256ull << 20;
-// Larger sensors (a model file's resolution table) give lost frames rather
-// than a scene of gigabytes.
-constexpr uint64_t kMaxScenePixels = 64ull << 20;
+// The scene is drawn on at most this many pixels, however large a sensor a
+// model file or a register claims: a larger sensor sees the scene drawn at
+// this size and magnified, so memory and drawing stay bounded (48 MB for a
+// colour canvas of 16-bit samples).
+constexpr uint64_t kMaxScenePixels = 8ull << 20;
+constexpr uint32_t kMaxSceneSide = 8192;
 
 int64_t FloorEven(int64_t v) { return v & ~int64_t{1}; }
 
@@ -22,6 +26,18 @@ int64_t FloorEven(int64_t v) { return v & ~int64_t{1}; }
 // cell of a lower resolution (a binned or scaled readout) sees.
 uint32_t CellCentre(uint64_t i, uint64_t n, uint64_t size) {
     return static_cast<uint32_t>((2 * i + 1) * size / (2 * n));
+}
+
+// The size the scene is drawn at for a sensor of width x height.
+void DrawnSize(uint32_t width, uint32_t height, uint32_t* drawnWidth, uint32_t* drawnHeight) {
+    double w = std::min(width, kMaxSceneSide), h = std::min(height, kMaxSceneSide);
+    if (w * h > static_cast<double>(kMaxScenePixels)) {
+        const double shrink = std::sqrt(static_cast<double>(kMaxScenePixels) / (w * h));
+        w *= shrink;
+        h *= shrink;
+    }
+    *drawnWidth = std::max<uint32_t>(1, static_cast<uint32_t>(w));
+    *drawnHeight = std::max<uint32_t>(1, static_cast<uint32_t>(h));
 }
 
 }  // namespace
@@ -39,9 +55,10 @@ void FrameRenderer::Render(const SceneSettings& settings, uint64_t seq, uint8_t*
     // large the other) has nothing to render.
     if (length == 0) return;
     std::lock_guard<std::mutex> guard(mutex_);
-    if (!built_ || !settings.SameFrameAs(settings_)) {
+    if (!built_ || !settings.SameFrameAs(requested_)) {
         built_ = false;
         Rebuild(settings);
+        requested_ = settings;
         built_ = true;
     }
     if (settings_.content == FrameContent::Ramp || layout_.packing == Packing::None) {
@@ -58,7 +75,7 @@ void FrameRenderer::Render(const SceneSettings& settings, uint64_t seq, uint8_t*
         Blit(digits_[number % 10], digitX_[k], digitY_, data);
         number /= 10;
     }
-    Blit(box_, PlaceX(scene_.BoxX(seq), box_.width), PlaceY(scene_.trackY, box_.height), data);
+    Blit(box_, PlaceX(movingParts_.BoxX(seq), box_.width), PlaceY(movingParts_.trackY, box_.height), data);
 }
 
 void FrameRenderer::Rebuild(const SceneSettings& s) {
@@ -70,6 +87,10 @@ void FrameRenderer::Rebuild(const SceneSettings& s) {
     settings_.sensorHeight = std::max<uint32_t>(s.sensorHeight, 1);
     settings_.imageWidth = std::max<uint32_t>(s.imageWidth, 1);
     settings_.imageHeight = std::max<uint32_t>(s.imageHeight, 1);
+    if (s.content == FrameContent::Scene || s.content == FrameContent::Still) {
+        // From here on the drawn scene is the sensor.
+        DrawnSize(settings_.sensorWidth, settings_.sensorHeight, &settings_.sensorWidth, &settings_.sensorHeight);
+    }
     const SceneSettings& r = settings_;
     layout_ = LayoutOf(r.pfnc);
     frameBytes_ = FrameBytes(r.windowWidth, r.windowHeight, layout_.bitsPerPixel);
@@ -95,7 +116,6 @@ void FrameRenderer::Rebuild(const SceneSettings& s) {
         stillMade_.assign(slots, false);
         return;
     }
-    if (uint64_t{r.sensorWidth} * r.sensorHeight > kMaxScenePixels) throw std::bad_alloc();
     const uint32_t channels = layout_.Mosaic() ? 3 : 1;
     scene_ = LayoutScene(r.sensorWidth, r.sensorHeight);
     const std::shared_ptr<const Canvas> background = SceneBackground(r.sensorWidth, r.sensorHeight, channels);
@@ -106,12 +126,16 @@ void FrameRenderer::Rebuild(const SceneSettings& s) {
 
     moving_ = r.content == FrameContent::Scene && rowBytes_ != 0;
     if (!moving_) return;
-    for (int d = 0; d < 10; ++d) digits_[d] = RenderBlock(DigitCell(scene_, d, channels));
-    box_ = RenderBlock(MovingBox(scene_, channels));
+    // The moving parts are drawn in frame pixels at their places in the
+    // window, so every window shows that the picture is live, and they cost
+    // what the window's size allows, whatever the resolution magnifies.
+    movingParts_ = LayoutMovingParts(r.windowWidth, r.windowHeight);
+    for (int d = 0; d < 10; ++d) digits_[d] = RenderBlock(DigitCell(movingParts_, d, channels));
+    box_ = RenderBlock(MovingBox(movingParts_, channels));
     for (int k = 0; k < kFrameDigits; ++k) {
-        digitX_[k] = PlaceX(scene_.digitsX + int64_t{k} * scene_.cellWidth, digits_[0].width);
+        digitX_[k] = PlaceX(movingParts_.digitsX + int64_t{k} * movingParts_.cellWidth, digits_[0].width);
     }
-    digitY_ = PlaceY(scene_.digitsY, digits_[0].height);
+    digitY_ = PlaceY(movingParts_.digitsY, digits_[0].height);
 }
 
 const std::vector<uint8_t>& FrameRenderer::StillFor(uint64_t seq) {
@@ -162,12 +186,12 @@ void FrameRenderer::RenderStill(const Canvas& canvas, const Canvas* overlay, int
 }
 
 FrameRenderer::Block FrameRenderer::RenderBlock(const Canvas& canvas) const {
+    // One canvas pixel a frame pixel; the width even, so packed pairs and
+    // the mosaic stay whole.
     const SceneSettings& r = settings_;
     Block b;
-    const uint64_t w = (uint64_t{canvas.width} * r.imageWidth + r.sensorWidth / 2) / r.sensorWidth;
-    const uint64_t h = (uint64_t{canvas.height} * r.imageHeight + r.sensorHeight / 2) / r.sensorHeight;
-    b.width = static_cast<int32_t>(std::max<int64_t>(2, FloorEven(static_cast<int64_t>(w))));
-    b.height = static_cast<int32_t>(std::max<uint64_t>(1, h));
+    b.width = static_cast<int32_t>(std::max<uint32_t>(2, canvas.width & ~1u));
+    b.height = static_cast<int32_t>(std::max<uint32_t>(1, canvas.height));
     b.rowBytes = static_cast<uint32_t>(b.width) * layout_.bitsPerPixel / 8;
     b.bytes.assign(size_t{b.rowBytes} * b.height, 0);
     std::vector<uint16_t> line(b.width);
@@ -183,17 +207,13 @@ FrameRenderer::Block FrameRenderer::RenderBlock(const Canvas& canvas) const {
     return b;
 }
 
-int64_t FrameRenderer::PlaceX(int64_t sensorX, int32_t width) const {
-    const SceneSettings& r = settings_;
-    int64_t x = (sensorX * r.imageWidth + r.sensorWidth / 2) / r.sensorWidth - r.windowX;
-    if (r.mirrorX) x = int64_t{r.windowWidth} - x - width;
+int64_t FrameRenderer::PlaceX(int64_t x, int32_t width) const {
+    if (settings_.mirrorX) x = int64_t{settings_.windowWidth} - x - width;
     return FloorEven(x);
 }
 
-int64_t FrameRenderer::PlaceY(int64_t sensorY, int32_t height) const {
-    const SceneSettings& r = settings_;
-    int64_t y = (sensorY * r.imageHeight + r.sensorHeight / 2) / r.sensorHeight - r.windowY;
-    if (r.mirrorY) y = int64_t{r.windowHeight} - y - height;
+int64_t FrameRenderer::PlaceY(int64_t y, int32_t height) const {
+    if (settings_.mirrorY) y = int64_t{settings_.windowHeight} - y - height;
     return FloorEven(y);
 }
 

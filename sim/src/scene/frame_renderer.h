@@ -61,25 +61,28 @@ private:
     // The still frame showing canvas (an overlay on top at its sensor place).
     void RenderStill(const Canvas& canvas, const Canvas* overlay, int64_t overlayX, int64_t overlayY,
                      std::vector<uint8_t>& out);
+    // A moving part's canvas, drawn in frame pixels, as finished bytes.
     Block RenderBlock(const Canvas& canvas) const;
     uint16_t Value(const Canvas& c, uint32_t x, uint32_t y, uint32_t ox, uint32_t oy) const;
-    // Where a part at sensor (x, y) lands in the frame, even, so the mosaic
-    // keeps its colours and packed pairs stay whole.
-    int64_t PlaceX(int64_t sensorX, int32_t width) const;
-    int64_t PlaceY(int64_t sensorY, int32_t height) const;
+    // Where a moving part at (x, y) of the window lands in the (mirrored)
+    // frame, even, so the mosaic keeps its colours and packed pairs stay whole.
+    int64_t PlaceX(int64_t x, int32_t width) const;
+    int64_t PlaceY(int64_t y, int32_t height) const;
     void Blit(const Block& block, int64_t x, int64_t y, uint8_t* frame) const;
     const std::vector<uint8_t>& StillFor(uint64_t seq);
 
     const std::string serial_;
     std::mutex mutex_;  // guards everything below
     bool built_ = false;
-    SceneSettings settings_;
+    SceneSettings requested_;  // the settings the frame was built for
+    SceneSettings settings_;   // the same, made usable: sizes of at least 1, the drawn sensor
     PixelLayout layout_;
     uint32_t frameBytes_ = 0;
     uint32_t rowBytes_ = 0;  // 0: rows do not start on whole bytes (odd packed width)
     std::vector<uint32_t> columns_, rows_;  // sensor column and row of each frame column and row
     std::vector<uint16_t> line_;            // one row of values (kept: a folder may render per frame)
-    SceneLayout scene_;
+    SceneLayout scene_;         // the chart on the (drawn) sensor
+    SceneLayout movingParts_;  // the frame number and the box in the window
     std::vector<std::vector<uint8_t>> stills_;  // one per image (or one for the scene)
     std::vector<bool> stillMade_;
     uint64_t stillSlotImage_ = 0;  // the image held when only one still fits

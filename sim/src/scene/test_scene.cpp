@@ -120,11 +120,13 @@ Canvas DrawBackground(uint32_t w, uint32_t h, uint32_t channels) {
 
 }  // namespace
 
-SceneLayout LayoutScene(uint32_t width, uint32_t height) {
+namespace {
+
+SceneLayout LayoutWithTextScale(uint32_t width, uint32_t height, uint32_t textScale) {
     SceneLayout l;
     l.width = width;
     l.height = height;
-    l.textScale = std::max<uint32_t>(1, height / 160);
+    l.textScale = textScale;
     l.serialX = At(width, 0.04);
     l.serialY = At(height, 0.74);
     l.cellWidth = kGlyphAdvance * l.textScale;
@@ -142,16 +144,45 @@ SceneLayout LayoutScene(uint32_t width, uint32_t height) {
     return l;
 }
 
+}  // namespace
+
+SceneLayout LayoutScene(uint32_t width, uint32_t height) {
+    return LayoutWithTextScale(width, height, std::max<uint32_t>(1, height / 160));
+}
+
+SceneLayout LayoutMovingParts(uint32_t width, uint32_t height) {
+    // The digits as large as on the sensor's chart, but all eight inside the
+    // window's width where they fit at all, and the box no wider than a
+    // quarter of it: the parts never outgrow the window.
+    const uint32_t fitting = width / (kFrameDigits * kGlyphAdvance);
+    SceneLayout l = LayoutWithTextScale(width, height, std::max<uint32_t>(1, std::min(height / 160, fitting)));
+    l.boxSize = static_cast<uint32_t>(std::max<int64_t>(2, std::min<int64_t>(l.boxSize, Even(width / 4.0))));
+    l.trackLength = static_cast<uint32_t>(std::max<int64_t>(At(width, 0.96) - l.boxSize, 0));
+    const int64_t digitsWidth = int64_t{kFrameDigits} * l.cellWidth;
+    l.digitsX = std::max<int64_t>(0, std::min<int64_t>(l.digitsX, Even(static_cast<double>(width - digitsWidth))));
+    l.digitsY = std::max<int64_t>(0, std::min<int64_t>(l.digitsY, l.trackY - l.cellHeight));
+    return l;
+}
+
 std::shared_ptr<const Canvas> SceneBackground(uint32_t width, uint32_t height, uint32_t channels) {
     // Kept for the life of the process: a handful of sensor sizes at most,
-    // and cameras come and go far more often than sizes do.
+    // and cameras come and go far more often than sizes do. Bounded in
+    // count and in bytes, so model files of many sizes cannot pile them up.
+    constexpr std::size_t kMaxEntries = 8;
+    constexpr std::size_t kMaxSamples = 64u << 20;  // 128 MB
     static std::mutex mutex;
     static std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::shared_ptr<const Canvas>> cache;
     const auto key = std::make_tuple(width, height, channels);
     std::lock_guard<std::mutex> guard(mutex);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    if (cache.size() >= 8) cache.erase(cache.begin());
+    const std::size_t wanted = std::size_t{width} * height * channels;
+    std::size_t held = 0;
+    for (const auto& entry : cache) held += entry.second->samples.size();
+    while (!cache.empty() && (cache.size() >= kMaxEntries || held + wanted > kMaxSamples)) {
+        held -= cache.begin()->second->samples.size();
+        cache.erase(cache.begin());
+    }
     auto canvas = std::make_shared<const Canvas>(DrawBackground(width, height, channels));
     cache.emplace(key, canvas);
     return canvas;

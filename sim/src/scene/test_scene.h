@@ -9,7 +9,8 @@
 //
 // The still part is drawn once per sensor size and shared; the parts that
 // differ per camera (serial) or per frame (frame number, box) are small
-// canvases of their own that the renderer places.
+// canvases of their own that the renderer places: the serial at its place on
+// the sensor, the moving parts at their places in the window.
 #ifndef QMSIM_SCENE_TEST_SCENE_H
 #define QMSIM_SCENE_TEST_SCENE_H
 
@@ -44,6 +45,11 @@ struct SceneLayout {
 };
 
 SceneLayout LayoutScene(uint32_t width, uint32_t height);
+// Where the moving parts (frame number, box) sit in a window of that size,
+// in frame pixels: as on the chart of a sensor of the window's size, so the
+// whole frame of the full sensor shows them where the chart has its places
+// for them, and any window of 64 x 64 pixels or more shows both.
+SceneLayout LayoutMovingParts(uint32_t width, uint32_t height);
 
 // The still part (without serial, frame number and box), cached per size and
 // channel count (1 grey, 3 RGB).

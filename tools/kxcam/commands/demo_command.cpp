@@ -1,4 +1,5 @@
 // demo_command.cpp - kxcam demo: the simulated cameras from listing to saved pictures.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,7 +21,7 @@ struct Options {
     double seconds = 2;
     uint32_t width = 640;
     uint32_t height = 480;
-    int32_t exposure = 10;
+    int32_t exposure = 0;  // milliseconds; 0 keeps the camera's own
 };
 
 // The largest value <= wanted that is minimum + k * step, at least minimum.
@@ -44,10 +45,25 @@ void SetCentredWindow(const Camera& camera, const Options& o) {
     std::printf("  window %ux%u at (%u, %u) of %ux%u\n", width, height, x, y, imageWidth, imageHeight);
 }
 
+// The camera's own exposure is the one its scene is lit for: the first
+// pictures are well exposed unless the user asks for another.
 void SetExposure(const Camera& camera, const Options& o) {
+    if (o.exposure == 0) {
+        const uint32_t us = camera.ReadU32(0x458);
+        std::printf("  exposure %u ms, the camera's own (register 0x458 = %u us)\n", us / 1000, us);
+        return;
+    }
     // The driver's default exposure unit is 1000 of the camera's microseconds.
     Check(KXAECControl(camera.handle(), 2, o.exposure), "KXAECControl(2)");
     std::printf("  exposure %d ms (register 0x458 = %u us)\n", o.exposure, camera.ReadU32(0x458));
+}
+
+// How bright the picture's white came out, for 8-bit frames: the user sees
+// at once whether the exposure suits the scene.
+void PrintWhiteLevel(const std::vector<uint8_t>& frame, const FrameGeometry& g) {
+    if (g.bitsPerPixel != 8 || g.bytes == 0) return;
+    const uint8_t white = *std::max_element(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(g.bytes));
+    std::printf("  white at %u%% of full scale\n", white * 100u / 255u);
 }
 
 void Stream(const Camera& camera, const Options& o) {
@@ -74,6 +90,7 @@ std::vector<std::string> Snapshot(const Camera& camera, const Options& o, const 
         Watchdog watchdog(std::chrono::seconds(10), "KXSnapShot");
         Check(KXSnapShot(camera.handle(), buffers, 1), "KXSnapShot");
     }
+    PrintWhiteLevel(frame, g);
     bool colour = g.format != nullptr && g.format->IsBayer() && DemosaicSupported() && PngSupported();
     return SaveFrame(frame, g, DefaultFileFormat(), colour, o.output + "/" + name);
 }
@@ -131,7 +148,8 @@ void AddDemoCommand(CLI::App& app) {
     cmd->add_option("-o,--output", opt->output, "directory for the pictures (default kxcam-demo)");
     cmd->add_option("-t,--seconds", opt->seconds, "streaming time per camera (default 2)")
         ->check(CLI::Range(0.1, 3600.0));
-    cmd->add_option("--exposure", opt->exposure, "exposure time in milliseconds (default 10)");
+    cmd->add_option("--exposure", opt->exposure, "exposure time in milliseconds (default: the camera's own)")
+        ->check(CLI::Range(1, 10000));
     cmd->callback([opt] {
         InterruptScope interrupt;
         RunDemo(*opt);

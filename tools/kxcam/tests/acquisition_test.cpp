@@ -22,8 +22,8 @@ using kxcam_test::Failures;
 
 struct CountingSink : kxcam::FrameSink {
     std::vector<uint64_t> sequences;
-    void OnGoodFrame(const uint8_t *data, size_t size) override {
-        sequences.push_back(qmsim_frame_sequence(data, static_cast<uint32_t>(size)));
+    void OnGoodFrame(const kxc_frame& frame) override {
+        sequences.push_back(qmsim_frame_sequence(frame.data, static_cast<uint32_t>(frame.bytes)));
     }
 };
 

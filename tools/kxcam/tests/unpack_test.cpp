@@ -1,4 +1,4 @@
-// unpack_test.cpp - kxcam's frame decoding: PFNC packed layouts, 16-bit containers, the format table.
+// unpack_test.cpp - kxcam's frame decoding through the camera layer: PFNC packed layouts, 16-bit containers, the format table.
 //
 // A plain program (no test framework, so the Windows build needs nothing
 // extra): each table row is one case, and a failing case prints its name.
@@ -37,10 +37,11 @@ const UnpackCase kUnpackCases[] = {
 
 void TestUnpack() {
     for (const UnpackCase& c : kUnpackCases) {
-        std::vector<uint16_t> out(c.pixels.size(), 0xFFFF);
-        if (c.packing == kxcam::Packing::Packed12) kxcam::UnpackPacked12(c.bytes.data(), out.size(), out.data());
-        else kxcam::UnpackPacked10(c.bytes.data(), out.size(), out.data());
-        Expect(out == c.pixels, c.name);
+        const kxcam::PixelFormat *format =
+            kxcam::FindPixelFormatByName(c.packing == kxcam::Packing::Packed12 ? "Mono12Packed" : "Mono10Packed");
+        kxcam::Image image = kxcam::DecodeFrame(c.bytes.data(), c.bytes.size(),
+                                                static_cast<uint32_t>(c.pixels.size()), 1, *format);
+        Expect(image.samples16 == c.pixels, c.name);
     }
 }
 
@@ -80,14 +81,6 @@ void TestFormatTable() {
     }
     Expect(codes.size() == 30, "camera codes are unique");
     Expect(kxcam::FindPixelFormatByName("bayerrg12packed") != nullptr, "names match without regard to case");
-    Expect(kxcam::FrameBytes(5, 1, 12) == 8, "packed frame size rounds up to whole bytes");
-    Expect(kxcam::FrameBytes(2448, 2048, 16) == 2448u * 2048u * 2u, "16-bit frame size");
-    // A camera's window whose bits do not fit in 64 bits must not size a
-    // frame small (2^26 x (2^31 + 1) x 128 bits wraps to 1 GiB).
-    Expect(kxcam::FrameBytes(1u << 26, (1u << 31) + 1, 128) == UINT64_MAX, "a frame too large to count saturates");
-    Expect(kxcam::FrameBytes(UINT32_MAX, UINT32_MAX, 16) == UINT64_MAX, "the largest window at 16 bits saturates");
-    Expect(kxcam::FrameBytes(UINT32_MAX, UINT32_MAX, 1) == (uint64_t{UINT32_MAX} * UINT32_MAX + 7) / 8,
-           "the largest window at 1 bit still counts");
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 # KxcamView.cmake - what kxcam view adds to the kxcam target: the page's
-# files embedded as a C++ array, and cpp-httplib header-only, as Debian's
-# source package holds it (scripts/fetch-httplib puts it in place; Debian's
-# binary package has only a header for a Linux shared library), so both
-# targets build the same server code.
+# files embedded as a C++ array, and Boost's header-only Asio and Beast
+# (Debian's libboost-dev) for the server, so both targets build the same
+# server code.
 set(_view_dir ${CMAKE_CURRENT_SOURCE_DIR}/view)
 set(_view_page_files index.html viewer.css viewer.js frame_decode.js)
 list(TRANSFORM _view_page_files PREPEND ${_view_dir}/page/ OUTPUT_VARIABLE _view_page_paths)
@@ -14,21 +13,22 @@ add_custom_command(OUTPUT ${_view_generated}
   COMMENT "Embedding the viewer page" VERBATIM)
 target_sources(kxcam PRIVATE ${_view_generated})
 
-# The header alone, in a directory of its own, so a cross build sees no
-# other host header.
-set(KXCAM_HTTPLIB_DIR /usr/local/share/kxcamdr/cpp-httplib CACHE PATH "folder of cpp-httplib's header-only httplib.h")
-if(NOT EXISTS ${KXCAM_HTTPLIB_DIR}/httplib.h)
-  message(FATAL_ERROR "kxcam view needs cpp-httplib's httplib.h in ${KXCAM_HTTPLIB_DIR}: run scripts/install-deps "
-                      "(or scripts/fetch-httplib DIR and -DKXCAM_HTTPLIB_DIR=DIR)")
+# Boost's headers alone, in a directory of their own, so a cross build sees
+# no other host header. Asio, Beast and Boost.System need no compiled library.
+find_path(KXCAM_BOOST_ROOT boost/beast.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT KXCAM_BOOST_ROOT)
+  message(FATAL_ERROR "kxcam view needs Boost's headers with Beast (Debian: libboost-dev): run scripts/install-deps")
 endif()
-set(_view_httplib_root ${KXCAM_HTTPLIB_DIR})
-set(_view_httplib_dir ${CMAKE_CURRENT_BINARY_DIR}/view/httplib)
-file(MAKE_DIRECTORY ${_view_httplib_dir})
-file(CREATE_LINK ${_view_httplib_root}/httplib.h ${_view_httplib_dir}/httplib.h SYMBOLIC)
-target_include_directories(kxcam SYSTEM PRIVATE ${_view_httplib_dir})
+set(_view_boost_dir ${CMAKE_CURRENT_BINARY_DIR}/view/boost_headers)
+file(MAKE_DIRECTORY ${_view_boost_dir})
+file(CREATE_LINK ${KXCAM_BOOST_ROOT}/boost ${_view_boost_dir}/boost SYMBOLIC)
+target_include_directories(kxcam SYSTEM PRIVATE ${_view_boost_dir})
+# The server uses none of Asio's deprecated names, so none can creep in.
+target_compile_definitions(kxcam PRIVATE BOOST_ASIO_NO_DEPRECATED)
 if(WIN32)
-  # cpp-httplib needs Windows Vista's socket functions (inet_pton, WSAPoll);
-  # the token comes from RtlGenRandom (advapi32).
+  # Asio needs Windows 7's socket functions, AcceptEx among them from
+  # mswsock (Winsock's own provider DLL); the token comes from RtlGenRandom
+  # (advapi32).
   target_compile_definitions(kxcam PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601)
-  target_link_libraries(kxcam PRIVATE ws2_32 advapi32)
+  target_link_libraries(kxcam PRIVATE ws2_32 mswsock advapi32)
 endif()

@@ -33,6 +33,26 @@ json ValueOf(const Parameter& p, const Camera& camera) {
     }
 }
 
+// "2448x2048", "1224x1024", ...: the entries of the resolution table.
+std::vector<std::string> ResolutionLabels(const Camera& camera) {
+    std::vector<std::string> labels;
+    try {
+        const json table = FindParameter("resolutions").get(camera);
+        if (!table.is_string()) return labels;
+        const std::string text = table.get<std::string>();
+        size_t begin = 0;
+        while (begin < text.size()) {
+            size_t comma = text.find(',', begin);
+            if (comma == std::string::npos) comma = text.size();
+            labels.push_back(text.substr(begin, comma - begin));
+            begin = comma + 1;
+        }
+    } catch (const std::exception&) {
+        // A camera without the table offers nothing to choose.
+    }
+    return labels;
+}
+
 const char *FormName(ValueForm form) {
     switch (form) {
     case ValueForm::Integers: return "integers";
@@ -76,7 +96,7 @@ std::vector<std::string> ControlOptions(const ViewControl& control, const Camera
         } else if (name == "snap-mode") {
             for (const TriggerModeRow& row : TriggerModes()) options.push_back(row.name);
         } else if (name == "resolution") {
-            size_t entries = FindParameter("resolutions").get(camera).size();
+            size_t entries = ResolutionLabels(camera).size();
             for (size_t i = 0; i < entries; ++i) options.push_back(std::to_string(i));
         }
     } catch (const std::exception&) {
@@ -134,7 +154,7 @@ json DescribeControls(const Camera& camera) {
                    {"unit", p.unit},
                    {"range", json(RangeJson(TryRange(p, camera)))}};
         if (c.form == ValueForm::Choice) entry["options"] = ControlOptions(c, camera);
-        if (std::string(c.parameter) == "resolution") entry["labels"] = ValueOf(FindParameter("resolutions"), camera);
+        if (std::string(c.parameter) == "resolution") entry["labels"] = ResolutionLabels(camera);
         controls.push_back(entry);
     }
     return controls;

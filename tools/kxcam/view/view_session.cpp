@@ -37,6 +37,14 @@ bool MeansGone(StatusCode status) {
 
 Refusal FromDriverError(const DriverError& e) {
     std::string what = e.what();
+    // A refusal of the camera layer names the limit broken and the driver's
+    // status in its own words, as kxcam set says them: shown whole.
+    if (e.status() <= KXC_TIMEOUT) {
+        const std::string suffix = ": " + StatusName(e.status());
+        const size_t at = what.rfind(suffix);
+        if (at != std::string::npos) what = what.substr(0, at);
+        return Refusal{"", StatusName(e.status()), e.status(), what};
+    }
     return Refusal{what.substr(0, what.find(": ")), StatusName(e.status()), e.status(), StatusReason(e.status())};
 }
 

@@ -35,8 +35,11 @@
     box.className = 'message ' + (kind || '');
   }
 
-  // "set exposure refused: STATUS_PARAMETER_OUT_OF_BOUND (-13): value outside ... [KXAECControl(2)]"
+  // "set exposure refused: STATUS_PARAMETER_OUT_OF_BOUND (-13): value outside ... [KXAECControl(2)]";
+  // the camera layer's refusals say the limit broken themselves, as kxcam
+  // set does: "set exposure: exposure 200000 refused: above the maximum of ...".
   function refusalText(what, refused) {
+    if (refused.code <= -101 && refused.reason) return what + ': ' + refused.reason;
     let text = what + ' refused: ' + refused.status;
     if (refused.code) text += ' (' + refused.code + ')';
     if (refused.reason) text += ': ' + refused.reason;
@@ -326,6 +329,7 @@
   function currentChoice(control) {
     const v = control.value;
     if (v === null || v === undefined) return '';
+    if (typeof v !== 'object') return String(v);
     if (control.name === 'snap-mode') return v.trigger || String(v.index);
     if (control.name === 'resolution') return v.index === null ? '' : String(v.index);
     return String(v);
