@@ -200,7 +200,7 @@ LAYER_STRUCTURES = [
                           ("bits_per_pixel", "uint32_t"), ("significant_bits", "uint32_t"),
                           ("packing", "uint32_t"), ("bayer", "uint32_t")]),
     ("kxc_camera_info", [("position", "int32_t"), ("type", "int32_t"), ("open_elsewhere", "int32_t"),
-                         ("reserved", "int32_t"), ("serial", "char[64]"), ("vendor", "char[64]"),
+                         ("serial_opens", "int32_t"), ("serial", "char[64]"), ("vendor", "char[64]"),
                          ("model", "char[64]")]),
     ("kxc_geometry", [("width", "uint32_t"), ("height", "uint32_t"), ("pfnc", "uint32_t"), ("reserved", "uint32_t"),
                       ("bytes", "uint64_t")]),
