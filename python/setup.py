@@ -1,15 +1,17 @@
 """Builds the kxcamdr package, with the native libraries it loads.
 
-On Linux the install builds the driver (libkxcamdr.so) and the simulated
-camera library (libqmusbbase.so) from this source tree with CMake and Ninja,
-the project's own build, and puts both into kxcamdr/_native/, where the
-package finds them: no environment variable and no system install needed.
+On Linux the install builds the driver (libkxcamdr.so), the camera layer
+(libkxcamera.so.1) and the simulated camera library (libqmusbbase.so) from
+this source tree with CMake and Ninja, the project's own build, and puts them
+into kxcamdr/_native/, where the package finds them: no environment variable
+and no system install needed. The driver goes in under its file name and its
+SONAME (libkxcamdr.so.1), which the layer names as its dependency.
 The build tree is ../build/python-native (KXCAMDR_NATIVE_BUILD_DIR moves it)
 and is reused, so a second install rebuilds only what changed.
 
 Elsewhere (a Windows user's 32-bit Python) nothing is compiled: libraries
-already in kxcamdr/_native/ (KXCAMDR.dll and QMUSBBase.dll copied there by
-hand) are packaged as they are, and without them the package finds the DLLs
+already in kxcamdr/_native/ (KXCAMDR.dll, KXCAMERA.dll and QMUSBBase.dll
+copied there by hand) are packaged as they are, and without them the package finds the DLLs
 on PATH at import.
 """
 
@@ -25,18 +27,17 @@ from setuptools.dist import Distribution
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-LINUX_LIBRARIES = ("libkxcamdr.so", "libqmusbbase.so")
+LINUX_LIBRARIES = ("libkxcamdr.so", "libkxcamdr.so.1", "libkxcamera.so.1", "libqmusbbase.so")
 
 
 def build_native(staging):
-    """Configures, builds and installs driver and simulator; answers the library paths."""
+    """Configures, builds and installs driver, layer and simulator; answers the library paths."""
     build_dir = os.environ.get("KXCAMDR_NATIVE_BUILD_DIR", os.path.join(ROOT, "build", "python-native"))
     if not os.path.exists(os.path.join(build_dir, "build.ninja")):
         subprocess.check_call(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                                "-DKXCAMDR_TESTS=OFF", "-DKXCAMDR_TOOLS=OFF", "-DKXCAMDR_BENCH=OFF"])
     jobs = os.environ.get("KXCAMDR_JOBS") or str(max(2, os.cpu_count() or 2))
     subprocess.check_call(["cmake", "--build", build_dir, "-j", jobs, "--target", "kxcamdr", "qmsim", "kxcamera"])
-    # The install puts the camera layer beside the driver, so it must be built as well.
     # The installed libraries find each other by $ORIGIN, not by the build tree.
     subprocess.check_call(["cmake", "--install", build_dir, "--prefix", staging])
     found = []

@@ -1,19 +1,22 @@
-"""Frames per second through kxcamdr's Camera.stream() against the C driver, in one run.
+"""Frames per second through kxcamdr's Camera.stream() against the camera layer's own C stream, in one run.
 
     /usr/bin/python3 bench/python/stream_bench.py [--tree build/release] [--seconds 2] [--rounds 3]
 
-Both sides stream the same replayed frames (simulator replay mode, byte i =
-i * 131 + 7) from a simulated mono camera at the simulator's fastest rate into
-a ring of the same size: the C side is kxcamdr_stream_rate (bench/stream_rate.c,
-a callback that only counts), the Python side a for loop over Camera.stream()
-that takes every frame and lets it go. The rounds alternate the two sides so
-a change in the machine's load hits both; the medians are printed as a
-Markdown table. The 64-byte case gives the package's cost per frame.
+Both sides consume the same layer stream (queue mode, a pool of twice the
+ring) of the same replayed frames (simulator replay mode, byte i = i * 131 +
+7) from a simulated mono camera at the simulator's fastest rate: the C side is
+kxcamera_stream_rate (bench/layer_stream_rate.c, kxc_stream_wait and
+kxc_frame_release in a loop that only counts), the Python side a for loop over
+Camera.stream() that takes every frame and lets it go. The rounds alternate
+the two sides so a change in the machine's load hits both; the medians are
+printed as a Markdown table, with the machine's load average. The 64-byte
+case at a paced rate gives the package's CPU cost per frame.
 
-Needs a tree configured with -DKXCAMDR_BENCH=ON (for kxcamdr_stream_rate)."""
+Needs a tree configured with -DKXCAMDR_BENCH=ON (for kxcamera_stream_rate)."""
 
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -35,8 +38,15 @@ CASES = [  # label, width, height, PFNC, ring buffers
 PACED_RATE = 5000
 
 
+def _cpu_seconds():
+    # getrusage counts in microseconds; os.times() in clock ticks (10 ms),
+    # too coarse for a few microseconds a frame.
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    return usage.ru_utime + usage.ru_stime
+
+
 def c_run(tree, width, height, pfnc, seconds, ring, rate=0):
-    out = subprocess.run([os.path.join(tree, "bin", "kxcamdr_stream_rate"), str(width), str(height), hex(pfnc),
+    out = subprocess.run([os.path.join(tree, "bin", "kxcamera_stream_rate"), str(width), str(height), hex(pfnc),
                           str(seconds), str(ring), str(rate)], capture_output=True, text=True, check=True).stdout
     return {k: float(v) for k, v in (f.split("=") for f in out.split())}
 
@@ -46,8 +56,9 @@ def c_fps(tree, width, height, pfnc, seconds, ring):
 
 
 def python_fps(kxcamdr, sim, numpy, width, height, pfnc, seconds, ring, rate=0, cpu=False):
-    """Frames handed to the loop per second, and frames the driver delivered per second
-    (with cpu: the process' CPU microseconds per handed frame instead of the second)."""
+    """Frames handed to the loop per second, and frames the layer delivered per second
+    (with cpu: the process' and the loop thread's CPU microseconds per handed frame
+    instead of the second)."""
     sim.clear()
     camera = sim.plug("mono", "<TYPE>74</TYPE><SN>BENCH-PY</SN><INDEX>0</INDEX>")
     for address, value in ((0x218, width), (0x21C, height), (0x29C, pfnc)):
@@ -59,14 +70,16 @@ def python_fps(kxcamdr, sim, numpy, width, height, pfnc, seconds, ring, rate=0, 
         with cam.stream(buffers=ring, timeout=10) as stream:
             frames = iter(stream)
             next(frames), next(frames)  # running
-            before, t0, cpu0 = stream.stats, time.monotonic(), sum(os.times()[:2])
+            before, t0, cpu0, thread0 = stream.stats, time.monotonic(), _cpu_seconds(), time.thread_time()
+            count = 0
             for _ in frames:
-                if time.monotonic() - t0 >= seconds:
+                count += 1
+                if not count & 63 and time.monotonic() - t0 >= seconds:
                     break
-            after, t1, cpu1 = stream.stats, time.monotonic(), sum(os.times()[:2])
+            after, t1, cpu1, thread1 = stream.stats, time.monotonic(), _cpu_seconds(), time.thread_time()
     handed = after.handed - before.handed
     if cpu:
-        return handed / (t1 - t0), (cpu1 - cpu0) * 1e6 / max(handed, 1)
+        return handed / (t1 - t0), (cpu1 - cpu0) * 1e6 / max(handed, 1), (thread1 - thread0) * 1e6 / max(handed, 1)
     return handed / (t1 - t0), (after.delivered - before.delivered) / (t1 - t0)
 
 
@@ -84,7 +97,9 @@ def main():
     import kxcamdr
     from kxcamdr import sim
 
-    print("| Frames | ring | C driver (fps) | Camera.stream() (fps) | delivered to the package (fps) | ratio |")
+    print("Load average before: %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))
+    print()
+    print("| Frames | ring | layer, C (fps) | Camera.stream() (fps) | delivered by the layer (fps) | ratio |")
     print("|---|---:|---:|---:|---:|---:|")
     for label, width, height, pfnc, ring in CASES:
         c, py, delivered = [], [], []
@@ -98,18 +113,31 @@ def main():
                                                           statistics.median(delivered), py_median / c_median),
               flush=True)
 
-    # 64-byte frames at a rate both keep up with: what one frame costs.
+    # 64-byte frames, what one frame costs: at a rate both keep up with, the
+    # whole process' CPU; as fast as the simulator delivers, the consuming
+    # thread's own (the layer in C against the package), and the rate a loop
+    # that only counts frames gets.
     c_cpu, py_cpu, py_rate = [], [], []
+    c_thread, py_thread, counting = [], [], []
     for _ in range(args.rounds):
         c_cpu.append(c_run(tree, 64, 1, 0x01080001, args.seconds, 8, PACED_RATE)["cpu_us_per_frame"])
-        rate, cpu = python_fps(kxcamdr, sim, numpy, 64, 1, 0x01080001, args.seconds, 8, PACED_RATE, cpu=True)
+        rate, cpu, _ = python_fps(kxcamdr, sim, numpy, 64, 1, 0x01080001, args.seconds, 8, PACED_RATE, cpu=True)
         py_rate.append(rate)
         py_cpu.append(cpu)
+        c_thread.append(c_run(tree, 64, 1, 0x01080001, args.seconds, 8)["consumer_cpu_us_per_frame"])
+        rate, _, thread = python_fps(kxcamdr, sim, numpy, 64, 1, 0x01080001, args.seconds, 8, cpu=True)
+        counting.append(rate)
+        py_thread.append(thread)
     print()
-    print("64-byte frames at %d fps: CPU time per frame, C driver %.1f us, Camera.stream() %.1f us "
+    print("64-byte frames at %d fps: CPU time per frame, layer in C %.1f us, Camera.stream() %.1f us "
           "(%.0f fps handed over): the package costs %.1f us a frame" % (
               PACED_RATE, statistics.median(c_cpu), statistics.median(py_cpu), statistics.median(py_rate),
               statistics.median(py_cpu) - statistics.median(c_cpu)))
+    print("64-byte frames as fast as they come: the consuming thread's CPU per frame, layer in C %.2f us, "
+          "Camera.stream() %.2f us: the package costs %.2f us a frame; a loop that only counts gets %.0f fps" % (
+              statistics.median(c_thread), statistics.median(py_thread),
+              statistics.median(py_thread) - statistics.median(c_thread), statistics.median(counting)))
+    print("Load average after: %.1f %.1f %.1f" % os.getloadavg())
 
 
 if __name__ == "__main__":

@@ -122,3 +122,97 @@ SIM_FUNCTIONS = [
     ("qmsim_set_enumeration_size", "int32_t", ["int32_t"]),
     ("qmsim_frame_on_channel_open", "int32_t", ["int32_t", "int32_t", "int32_t"]),
 ]
+
+# (name, result type, [argument types]) for every KXC_EXPORT of the camera
+# layer's kxcamera.h, in the header's order. The layer's functions take the
+# exports' convention (stdcall on 32-bit Windows).
+LAYER_FUNCTIONS = [
+    # Statuses
+    ("kxc_status_name", "const char *", ["kxc_status"]),
+    ("kxc_status_text", "const char *", ["kxc_status"]),
+    ("kxc_last_error", "size_t", ["char *", "size_t"]),
+    # Pixel formats
+    ("kxc_pixel_format_count", "int32_t", []),
+    ("kxc_pixel_format_at", "const kxc_pixel_format *", ["int32_t"]),
+    ("kxc_pixel_format_by_pfnc", "const kxc_pixel_format *", ["uint32_t"]),
+    ("kxc_pixel_format_by_name", "const kxc_pixel_format *", ["const char *"]),
+    ("kxc_frame_bytes", "kxc_status", ["uint32_t", "uint32_t", "uint32_t", "uint64_t *"]),
+    ("kxc_unpack16", "kxc_status", ["const void *", "size_t", "uint32_t", "uint32_t", "uint32_t", "uint16_t *",
+                                    "size_t"]),
+    ("kxc_unpack8", "kxc_status", ["const void *", "size_t", "uint32_t", "uint32_t", "uint32_t", "uint8_t *",
+                                   "size_t"]),
+    ("kxc_scale16", "kxc_status", ["uint16_t *", "size_t", "uint32_t"]),
+    ("kxc_demosaic_rgb8", "kxc_status", ["const void *", "size_t", "uint32_t", "uint32_t", "uint32_t", "uint8_t *",
+                                         "size_t"]),
+    ("kxc_demosaic_rgb16", "kxc_status", ["const void *", "size_t", "uint32_t", "uint32_t", "uint32_t",
+                                          "uint16_t *", "size_t"]),
+    # Cameras
+    ("kxc_list_cameras", "kxc_status", ["kxc_camera_info *", "int32_t", "int32_t *"]),
+    ("kxc_open", "kxc_status", ["int32_t", "kxc_camera **"]),
+    ("kxc_open_serial", "kxc_status", ["const char *", "kxc_camera **"]),
+    ("kxc_close", "kxc_status", ["kxc_camera *"]),
+    ("kxc_camera_handle", "DeviceHandle", ["const kxc_camera *"]),
+    ("kxc_camera_serial", "const char *", ["const kxc_camera *"]),
+    ("kxc_camera_geometry", "kxc_status", ["kxc_camera *", "kxc_geometry *"]),
+    ("kxc_trigger", "kxc_status", ["kxc_camera *"]),
+    # Frames
+    ("kxc_frame_release", "void", ["const kxc_frame *"]),
+    ("kxc_frame_format_name", "const char *", ["const kxc_frame *"]),
+    # Cancellation
+    ("kxc_cancel_create", "kxc_status", ["kxc_cancel **"]),
+    ("kxc_cancel_fire", "void", ["kxc_cancel *"]),
+    ("kxc_cancel_reset", "void", ["kxc_cancel *"]),
+    ("kxc_cancel_is_fired", "int32_t", ["const kxc_cancel *"]),
+    ("kxc_cancel_destroy", "void", ["kxc_cancel *"]),
+    # Streams
+    ("kxc_stream_open", "kxc_status", ["kxc_camera *", "const kxc_stream_config *", "kxc_stream **"]),
+    ("kxc_stream_start", "kxc_status", ["kxc_stream *"]),
+    ("kxc_stream_stop", "kxc_status", ["kxc_stream *"]),
+    ("kxc_stream_wait", "kxc_status", ["kxc_stream *", "uint32_t", "kxc_cancel *", "const kxc_frame **"]),
+    ("kxc_stream_stats_get", "kxc_status", ["const kxc_stream *", "kxc_stream_stats *"]),
+    ("kxc_stream_running", "int32_t", ["const kxc_stream *"]),
+    ("kxc_stream_close", "kxc_status", ["kxc_stream *"]),
+    # Grabs
+    ("kxc_grab", "kxc_status", ["kxc_camera *", "uint32_t", "uint32_t", "uint32_t", "kxc_cancel *",
+                                "const kxc_frame **", "uint32_t *"]),
+    # Features
+    ("kxc_feature_count", "int32_t", []),
+    ("kxc_feature_at", "const kxc_feature_info *", ["int32_t"]),
+    ("kxc_feature_find", "const kxc_feature_info *", ["const char *"]),
+    ("kxc_feature_range", "kxc_status", ["kxc_camera *", "const char *", "uint32_t", "kxc_range *"]),
+    ("kxc_feature_get_text", "kxc_status", ["kxc_camera *", "const char *", "char *", "size_t", "size_t *"]),
+    ("kxc_feature_set_text", "kxc_status", ["kxc_camera *", "const char *", "const char *"]),
+    ("kxc_feature_get_number", "kxc_status", ["kxc_camera *", "const char *", "double *"]),
+    ("kxc_feature_set_number", "kxc_status", ["kxc_camera *", "const char *", "double"]),
+    ("kxc_feature_execute", "kxc_status", ["kxc_camera *", "const char *"]),
+    ("kxc_feature_choices", "kxc_status", ["kxc_camera *", "const char *", "char *", "size_t", "size_t *"]),
+    # Settings files
+    ("kxc_settings_save", "kxc_status", ["kxc_camera *", "const char *"]),
+    ("kxc_settings_load", "kxc_status", ["kxc_camera *", "const char *", "char *", "size_t"]),
+    ("kxc_settings_to_text", "kxc_status", ["kxc_camera *", "char *", "size_t", "size_t *"]),
+    ("kxc_settings_from_text", "kxc_status", ["kxc_camera *", "const char *", "char *", "size_t"]),
+    ("kxc_version", "const char *", []),
+]
+
+# The layer's structures, field for field as kxcamera.h lays them out.
+LAYER_STRUCTURES = [
+    ("kxc_pixel_format", [("name", "const char *"), ("pfnc", "uint32_t"), ("application_code", "uint32_t"),
+                          ("bits_per_pixel", "uint32_t"), ("significant_bits", "uint32_t"),
+                          ("packing", "uint32_t"), ("bayer", "uint32_t")]),
+    ("kxc_camera_info", [("position", "int32_t"), ("type", "int32_t"), ("open_elsewhere", "int32_t"),
+                         ("serial_opens", "int32_t"), ("serial", "char[64]"), ("vendor", "char[64]"),
+                         ("model", "char[64]")]),
+    ("kxc_geometry", [("width", "uint32_t"), ("height", "uint32_t"), ("pfnc", "uint32_t"), ("reserved", "uint32_t"),
+                      ("bytes", "uint64_t")]),
+    ("kxc_frame", [("number", "uint64_t"), ("timestamp_ns", "uint64_t"), ("bytes", "uint64_t"),
+                   ("status", "kxc_status"), ("width", "uint32_t"), ("height", "uint32_t"), ("pfnc", "uint32_t"),
+                   ("buffer_index", "uint32_t"), ("reserved", "uint32_t"), ("data", "const void *")]),
+    ("kxc_stream_config", [("mode", "uint32_t"), ("pool_frames", "uint32_t"), ("ring_buffers", "uint32_t"),
+                           ("reserved", "uint32_t"), ("callback", "kxc_frame_callback"), ("context", "void *")]),
+    ("kxc_stream_stats", [("delivered", "uint64_t"), ("failed", "uint64_t"), ("dropped", "uint64_t"),
+                          ("skipped", "uint64_t"), ("handed", "uint64_t")]),
+    ("kxc_feature_info", [("name", "const char *"), ("standard_name", "const char *"), ("unit", "const char *"),
+                          ("fields", "const char *"), ("description", "const char *"), ("type", "uint32_t"),
+                          ("access", "uint32_t"), ("field_count", "uint32_t"), ("reserved", "uint32_t")]),
+    ("kxc_range", [("minimum", "double"), ("maximum", "double"), ("step", "double")]),
+]

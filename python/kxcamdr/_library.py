@@ -23,10 +23,10 @@ from . import _declarations
 # How each target names its files and calls its functions. The calling
 # convention is the only difference between the two tables of prototypes.
 TARGETS = {
-    "win32": {"driver": "KXCAMDR.dll", "sim": "QMUSBBase.dll", "driver_convention": "stdcall",
-              "search": "KXCAMDR"},
-    "posix": {"driver": "libkxcamdr.so", "sim": "libqmusbbase.so", "driver_convention": "cdecl",
-              "search": "kxcamdr"},
+    "win32": {"driver": "KXCAMDR.dll", "sim": "QMUSBBase.dll", "layer": "KXCAMERA.dll",
+              "driver_convention": "stdcall", "search": "KXCAMDR"},
+    "posix": {"driver": "libkxcamdr.so", "sim": "libqmusbbase.so", "layer": "libkxcamera.so.1",
+              "driver_convention": "cdecl", "search": "kxcamdr"},
 }
 
 _NATIVE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "_native")
@@ -59,6 +59,23 @@ _SCALARS = {
     "const uint16_t *": ctypes.c_void_p,
     "void **": ctypes.c_void_p,
     "SnapInfo *": ctypes.c_void_p,
+    # The camera layer's: its opaque objects and its frames are addresses
+    # (a frame pointer is kept as an int until someone reads the frame).
+    "kxc_status": ctypes.c_int32,
+    "size_t": ctypes.c_size_t,
+    "void": None,
+    "kxc_frame_callback": ctypes.c_void_p,
+    "kxc_camera *": ctypes.c_void_p,
+    "const kxc_camera *": ctypes.c_void_p,
+    "kxc_camera **": ctypes.c_void_p,
+    "kxc_stream *": ctypes.c_void_p,
+    "const kxc_stream *": ctypes.c_void_p,
+    "kxc_stream **": ctypes.c_void_p,
+    "kxc_cancel *": ctypes.c_void_p,
+    "const kxc_cancel *": ctypes.c_void_p,
+    "kxc_cancel **": ctypes.c_void_p,
+    "const kxc_frame *": ctypes.c_void_p,
+    "const kxc_frame **": ctypes.c_void_p,
 }
 
 
@@ -72,7 +89,12 @@ def c_type(spelling, callback=None):
         base, count = spelling[:-1].split("[")
         return {"char": ctypes.c_char}[base] * int(count)
     if spelling.endswith(" *"):
-        return ctypes.POINTER(c_type(spelling[:-2]))
+        base = spelling[:-2]
+        if base.startswith("const ") and base[6:] in STRUCTURES:
+            base = base[6:]
+        if base in STRUCTURES:
+            return ctypes.POINTER(STRUCTURES[base])
+        return ctypes.POINTER(c_type(base))
     raise KeyError("no ctypes type for C type " + repr(spelling))
 
 
@@ -89,7 +111,9 @@ def _structure(name, fields):
     return type(name, (ctypes.Structure,), {"_fields_": [(f, c_type(t)) for f, t in fields]})
 
 
-STRUCTURES = {name: _structure(name, fields) for name, fields in _declarations.STRUCTURES}
+STRUCTURES = {}
+for _name, _fields in _declarations.STRUCTURES + _declarations.LAYER_STRUCTURES:
+    STRUCTURES[_name] = _structure(_name, _fields)
 
 
 class Library:
@@ -126,7 +150,7 @@ def _find(file_name, search_name):
 
 
 def load(platform=None, loaders=None):
-    """Finds and loads the driver and the simulated camera; answers (driver, sim).
+    """Finds and loads the driver, the simulated camera and the camera layer; answers (driver, sim, layer).
 
     loaders names the ctypes pieces of the target ("WinDLL", "CDLL",
     "WINFUNCTYPE", "CFUNCTYPE"); the defaults are ctypes' own. A test passes
@@ -166,7 +190,17 @@ def load(platform=None, loaders=None):
     sim = None
     if sim_handle is not None and hasattr(sim_handle, "qmsim_reset"):
         sim = Library(sim_handle, _declarations.SIM_FUNCTIONS)
-    return driver, sim
+    # The layer beside the driver it was loaded with, loaded after it: its
+    # dependency on the driver resolves to the file already in the process.
+    layer_path = os.path.join(folder, target["layer"]) if folder else target["layer"]
+    if not os.path.exists(layer_path):
+        layer_path = _find(target["layer"], "kxcamera") or target["layer"]
+    try:
+        layer_handle = pieces["WinDLL" if name == "win32" else "CDLL"](layer_path)
+    except OSError as e:
+        raise ImportError("kxcamdr: cannot load the camera layer %s beside the driver (%s)" % (layer_path, e))
+    layer = Library(layer_handle, _declarations.LAYER_FUNCTIONS)
+    return driver, sim, layer
 
 
 def _try(load):
@@ -176,7 +210,7 @@ def _try(load):
         return None
 
 
-driver, sim = load()
+driver, sim, layer = load()
 SnapCallback = driver.SnapCallback
 
 
@@ -188,7 +222,7 @@ def holding_gil(library, name):
     taking it back can mean waiting for another Python thread."""
     function = getattr(library, name)
     flags = ctypes._FUNCFLAG_PYTHONAPI
-    flags |= ctypes._FUNCFLAG_STDCALL if target_name() == "win32" and library is driver else ctypes._FUNCFLAG_CDECL
+    flags |= ctypes._FUNCFLAG_STDCALL if target_name() == "win32" and library is not sim else ctypes._FUNCFLAG_CDECL
 
     class Prototype(ctypes._CFuncPtr):
         _flags_ = flags

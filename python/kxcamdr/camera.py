@@ -1,4 +1,4 @@
-"""Cameras: enumeration, opening, the Camera object and its raw access."""
+"""Cameras over the camera layer: listing, opening, features as attributes, streams, and raw access."""
 
 import atexit
 import collections
@@ -6,10 +6,10 @@ import ctypes
 import threading
 import weakref
 
-from . import errors, pixel_formats
+from . import errors, features
 from ._interrupts import deferred
-from ._library import STRUCTURES, driver
-from .parameters import ParameterTable, whole
+from ._library import STRUCTURES, driver, layer
+from .features import whole
 from .stream import Stream
 
 CameraInfo = collections.namedtuple("CameraInfo", "position type serial is_open")
@@ -17,10 +17,8 @@ CameraInfo.__doc__ = """An attached camera: position (from 1), type code, serial
 (None when it cannot be read), and whether it is open already (here or elsewhere)."""
 
 _QueryRequest = STRUCTURES["QueryRequest"]
-
-# Identification blocks (KXGetDeviceInfo types) that may carry the serial
-# number, in the order they are tried.
-_SERIAL_INFO_TYPES = (3, 10, 7, 9, 12, 13)
+_CameraInfo = STRUCTURES["kxc_camera_info"]
+_STATUS_IN_WORK = errors.STATUS["STATUS_IN_WORK"]
 
 _open_cameras = weakref.WeakSet()
 _registry_lock = threading.Lock()
@@ -30,8 +28,8 @@ _int = whole  # addresses, counts and positions: a fraction is refused, not cut
 
 
 # ctypes cuts an int too wide for its C parameter (or structure field) to the
-# width without a word: gain = 2**32 + 200 would set 200. Such a value is
-# outside every camera's range, so it is refused before it reaches the driver.
+# width without a word: an address of 2**32 + 0x200 would read 0x200. Such a
+# value is refused before it reaches the driver.
 _C_BOUNDS = {ctypes.c_int32: (-1 << 31, 1 << 31), ctypes.c_uint32: (0, 1 << 32)}
 
 
@@ -55,6 +53,19 @@ def _word(operation, value):
     return (value & 0xFFFFFFFF).to_bytes(4, "little")
 
 
+def _list():
+    count = ctypes.c_int32()
+    with deferred():  # the layer opens each free camera briefly: nothing may keep one open
+        rc = layer.kxc_list_cameras(None, 0, ctypes.byref(count))
+    if rc not in (0, errors.STATUS["KXC_BUFFER_TOO_SMALL"]):
+        errors.check_layer(rc, "cameras: kxc_list_cameras")
+    infos = (_CameraInfo * max(1, count.value + 4))()
+    with deferred():
+        rc = layer.kxc_list_cameras(infos, len(infos), ctypes.byref(count))
+    errors.check_layer(rc, "cameras: kxc_list_cameras")
+    return infos[:count.value]
+
+
 def camera_count():
     """Enumerates anew and answers the number of attached cameras."""
     count = ctypes.c_int32()
@@ -63,64 +74,26 @@ def camera_count():
 
 
 def cameras():
-    """The attached cameras, in enumeration order."""
+    """The attached cameras, in enumeration order (kxc_list_cameras)."""
     found = []
-    for position in range(1, camera_count() + 1):
-        kind, index = ctypes.c_int32(), ctypes.c_int32()
-        errors.check(driver.KXGetTypeFromIndex(position, ctypes.byref(kind), ctypes.byref(index)),
-                     "KXGetTypeFromIndex(%d)" % position)
-        handle = ctypes.c_void_p()
-        with deferred():  # a look inside; nothing may keep it open
-            rc = driver.BeginKXDevice(position, ctypes.byref(handle))
-            if rc == 0:
-                try:
-                    candidates = _serial_candidates(handle.value)
-                finally:
-                    driver.EndKXDevice(handle.value)
-        if rc == 0:
-            serial = _confirm_serial(position, candidates)
-            found.append(CameraInfo(position, kind.value, serial, False))
-        else:
-            serial = None
+    for info in _list():
+        serial = info.serial.decode("latin-1") or None
+        if info.open_elsewhere:
             with _registry_lock:
                 for cam in _open_cameras:
-                    if cam.is_open and cam.position == position:
+                    if cam.is_open and cam.position == info.position:
                         serial = cam.serial
-            found.append(CameraInfo(position, kind.value, serial, True))
+        found.append(CameraInfo(info.position, info.type, serial, bool(info.open_elsewhere)))
     return found
 
 
-def _serial_candidates(handle):
-    candidates = []
-    for info_type in _SERIAL_INFO_TYPES:
-        size = ctypes.c_int32(0)
-        if driver.KXGetDeviceInfo(handle, info_type, None, ctypes.byref(size)) != 0 or not 0 < size.value <= 256:
-            continue
-        text = ctypes.create_string_buffer(size.value + 1)
-        if driver.KXGetDeviceInfo(handle, info_type, text, ctypes.byref(size)) != 0:
-            continue
-        candidate = text.value[:size.value].decode("latin-1")
-        if candidate and candidate not in candidates:
-            candidates.append(candidate)
-    return candidates
-
-
-def _confirm_serial(position, candidates):
-    # The driver shows the descriptor's serial number nowhere; it only opens
-    # by it. A candidate is the serial of the camera at position when opening
-    # by it makes that position refuse to open (the same camera, now in use).
-    for candidate in candidates:
-        by_serial = ctypes.c_void_p()
-        by_position = ctypes.c_void_p()
-        with deferred():
-            if driver.BeginKXDeviceEx(candidate.encode("latin-1"), ctypes.byref(by_serial)) != 0:
-                continue
-            rc = driver.BeginKXDevice(position, ctypes.byref(by_position))
-            if rc == 0:
-                driver.EndKXDevice(by_position.value)
-            driver.EndKXDevice(by_serial.value)
-        if rc == errors.STATUS["STATUS_IN_WORK"]:
-            return candidate
+def _held_here(position=None, serial=None):
+    """This process' open Camera of a position or serial, if any."""
+    with _registry_lock:
+        for cam in _open_cameras:
+            if cam.is_open and ((serial is not None and cam.serial == serial) or
+                                (position is not None and cam.position == position)):
+                return cam
     return None
 
 
@@ -129,27 +102,39 @@ def open(position=None, serial=None):  # noqa: A001 - the name users expect: kxc
     if position is not None and serial is not None:
         raise ValueError("open: give position or serial, not both")
     if serial is not None:
-        camera_serial = str(serial)
-        key = camera_serial.encode("latin-1")
-        begin, found_position, operation = driver.BeginKXDeviceEx, None, "open: BeginKXDeviceEx(%r)" % serial
+        serial = str(serial)
+        operation = "open: kxc_open_serial(%r)" % serial
     else:
         position = 1 if position is None else _int(position, "open: position")
-        camera_serial = None
-        key = position
-        begin, found_position, operation = driver.BeginKXDevice, position, "open: BeginKXDevice(%d)" % position
-    camera_count()  # the driver opens from its last enumeration: make it now
-    handle = ctypes.c_void_p()
+        _fit("open: position", (ctypes.c_int32,), (position,))
+        operation = "open: kxc_open(%d)" % position
+    listed = None
+    if serial is None:
+        # The layer reads a free camera's serial as it lists it; the open
+        # camera's own answer is "" when its descriptor does not say it.
+        listed = next((info.serial.decode("latin-1") for info in _list() if info.position == position), None)
+    owner = ctypes.c_void_p()
     camera = None
-    # From the moment the driver opened it, a Camera holds the handle, and
-    # whatever is raised before the caller has the Camera closes it.
+    # From the moment the layer opened it, a Camera holds it, and whatever is
+    # raised before the caller has the Camera closes it.
     try:
         with deferred():
-            rc = begin(key, ctypes.byref(handle))
+            if serial is not None:
+                rc = layer.kxc_open_serial(serial.encode("latin-1"), ctypes.byref(owner))
+            else:
+                rc = layer.kxc_open(position, ctypes.byref(owner))
             if rc == 0:
-                camera = Camera(handle.value, found_position, camera_serial)
-        errors.check(rc, operation)
-        if camera_serial is None:
-            camera.serial = camera._own_serial()
+                camera = Camera(owner.value, position, serial)
+        if rc == _STATUS_IN_WORK:
+            mine = _held_here(position, serial)
+            if mine is not None:
+                raise errors.error(rc, "%s: this process has the camera open already (%r); close it first, or "
+                                       "use that Camera" % (operation, mine))
+        errors.check_layer(rc, operation)
+        if serial is None:
+            camera.serial = layer.kxc_camera_serial(owner.value).decode("latin-1") or listed or None
+        if position is None:
+            camera.position = camera._position_of_serial()
         return camera
     except BaseException:
         if camera is not None:
@@ -160,52 +145,97 @@ def open(position=None, serial=None):  # noqa: A001 - the name users expect: kxc
 class Camera:
     """An open camera. Use it as a context manager, or call close().
 
-    Parameters are attributes (camera.exposure, camera.window = (0, 0, 640,
-    480), ...); Camera.parameters() lists them, camera.range(name) tells the
-    camera's range. Calls on one camera should come from one thread at a
-    time (stop() of a stream and close() excepted)."""
+    Features of the camera layer are attributes: camera.exposure (ms, a
+    float), camera.window = (0, 0, 640, 480), camera.pixel_format = "Mono12",
+    camera.ExposureTime (µs), ... Camera.parameters() lists them,
+    camera.range(name) tells the camera's range, camera.describe(name) the
+    unit and meaning. Assigning a name that is no feature nor attribute of
+    the Camera raises AttributeError. Calls on one camera should come from
+    one thread at a time (stop() of a stream and close() excepted)."""
 
-    def __init__(self, handle, position, serial):
-        self._handle = handle
+    # The only instance attributes besides features and private ones.
+    _ATTRIBUTES = frozenset(("position", "serial"))
+
+    def __init__(self, owner, position, serial):
+        self._owner = owner
+        self._handle = layer.kxc_camera_handle(owner)
         self.position = position
         self.serial = serial
         self._stream = None
         self._close_lock = threading.Lock()
-        # The driver's exposure unit starts at 1000 camera units on every open.
-        self._exposure_unit = 1000
         with _registry_lock:
             _open_cameras.add(self)
+
+    # --- features as attributes ----------------------------------------------
+
+    def __getattr__(self, name):
+        # Only for names the class and the instance lack.
+        if name.startswith("_"):
+            raise AttributeError(name)
+        feature = features.find(name)
+        if feature is None:
+            raise AttributeError("%r is no attribute of Camera nor a feature of the camera "
+                                 "(Camera.parameters() lists them)" % name)
+        return feature.get(self)
+
+    def __setattr__(self, name, value):
+        if name.startswith("_") or name in self._ATTRIBUTES or hasattr(type(self), name):
+            object.__setattr__(self, name, value)
+            return
+        feature = features.find(name)
+        if feature is None:
+            raise AttributeError("%r is no feature of the camera (Camera.parameters() lists them); "
+                                 "nothing was set" % name)
+        feature.set(self, value)
+
+    def __dir__(self):
+        return sorted(set(super().__dir__()) | set(features.FEATURES))
+
+    def _feature_text(self, function, key, name):
+        owner = self._layer_checked(name)
+        needed = ctypes.c_size_t(0)
+        text = ctypes.create_string_buffer(256)
+        rc = function(owner, key, text, len(text), ctypes.byref(needed))
+        if rc == errors.STATUS["KXC_BUFFER_TOO_SMALL"] and 0 < needed.value <= (1 << 20):
+            text = ctypes.create_string_buffer(needed.value)
+            rc = function(owner, key, text, len(text), ctypes.byref(needed))
+        errors.check_layer(rc, name)
+        return text.value.decode("utf-8", "replace")
 
     # --- lifetime ------------------------------------------------------------
 
     @property
     def is_open(self):
-        return self._handle is not None
+        return self._owner is not None
 
     @property
     def handle(self):
         """The driver's DeviceHandle as an int (for calls of your own through ctypes)."""
         return self._handle
 
+    @property
+    def layer_camera(self):
+        """The layer's kxc_camera pointer as an int (for calls of kxcamera.h of your own)."""
+        return self._owner
+
     def close(self):
-        """Stops a running stream and closes the camera. No frame callback runs once it returned."""
-        # Ctrl-C waits until the driver has ended the handle and the Camera
-        # knows it: half a close would leave the camera open with no handle.
+        """Stops a running stream and closes the camera. Frames still held stay valid."""
+        # Ctrl-C waits until the layer has closed the camera and the Camera
+        # knows it: half a close would leave the camera open with no owner.
         with deferred(), self._close_lock:
-            if self._handle is None:
+            if self._owner is None:
                 return
-            # A KeyboardInterrupt landing while the stream stops must not
-            # leave the camera open for good: the handle is ended regardless.
             stream = self._stream
             try:
                 if stream is not None:
                     stream._stop_quietly()
             finally:
-                handle, self._handle = self._handle, None
-                rc = driver.EndKXDevice(handle)
+                owner, self._owner = self._owner, None
+                self._handle = None
+                rc = layer.kxc_close(owner)
             with _registry_lock:
                 _open_cameras.discard(self)
-            errors.check(rc, "close: EndKXDevice")
+            errors.check_layer(rc, "close: kxc_close")
 
     def __enter__(self):
         return self
@@ -227,7 +257,7 @@ class Camera:
 
     def __del__(self):
         try:
-            if self._handle is not None:
+            if self._owner is not None:
                 self.close()
         except Exception:
             pass
@@ -236,26 +266,27 @@ class Camera:
         where = "position %s" % self.position if self.position else "serial %s" % self.serial
         return "<kxcamdr.Camera %s, %s>" % (where, "open" if self.is_open else "closed")
 
-    def _handle_checked(self, operation):
-        if self._handle is None:
+    def _layer_checked(self, operation):
+        owner = self._owner
+        if owner is None:
             raise errors.error(errors.STATUS["STATUS_DEVICE_HANDLE_INVALID"], operation + ": the camera is closed")
+        return owner
+
+    def _handle_checked(self, operation):
+        self._layer_checked(operation)
         return self._handle
 
     def _call(self, operation, function, *args):
         _fit(operation, function.argtypes[1:], args)
         return errors.check(function(self._handle_checked(operation), *args), operation)
 
-    def _own_serial(self):
-        for candidate in _serial_candidates(self._handle):
-            other = ctypes.c_void_p()
-            with deferred():
-                rc = driver.BeginKXDeviceEx(candidate.encode("latin-1"), ctypes.byref(other))
-                if rc == 0:
-                    driver.EndKXDevice(other.value)
-            if rc == 0:
-                continue
-            if rc == errors.STATUS["STATUS_IN_WORK"]:
-                return candidate
+    def _position_of_serial(self):
+        for info in _list():
+            if info.open_elsewhere and info.serial.decode("latin-1") in ("", self.serial):
+                # The layer cannot read an open camera's serial: the one open
+                # camera of this process at that position is this one.
+                if _held_here(position=info.position) in (None, self):
+                    return info.position
         return None
 
     # --- acquisition ---------------------------------------------------------
@@ -263,12 +294,13 @@ class Camera:
     def stream(self, buffers=8, pool=None, timeout=10.0):
         """Starts streaming and answers the Stream: an iterator (and context manager) of Frames.
 
-        buffers: the driver's ring (2 at least). pool: frames the package keeps for you at
-        once (default: as many as buffers); a frame that finds no free pool
-        slot is dropped and counted. timeout: seconds the iterator waits for a
-        frame before it raises HwIoTimeoutError (None: for ever). The stream
-        stops when the loop ends, is broken out of or raises, on stop(), and
-        on close()."""
+        buffers: the driver's ring (2 at least). pool: frames of the layer's
+        pool, the frames you may hold at once plus those queued (default:
+        twice buffers, so you may hold as many frames as the ring has while
+        as many are queued); a frame that finds no free pool frame is dropped and
+        counted. timeout: seconds the iterator waits for a frame before it
+        raises HwIoTimeoutError (None: for ever). The stream stops when the
+        loop ends, is broken out of or raises, on stop(), and on close()."""
         if self._stream is not None:
             raise errors.error(errors.STATUS["STATUS_IN_WORK"], "stream: this camera is streaming already")
         stream = Stream(self, buffers, pool, timeout)
@@ -307,7 +339,7 @@ class Camera:
         frames = []
         before = self._stream  # the caller's own, if any: stream() refuses, and it runs on
         try:
-            with self.stream(buffers=max(2, min(count, 8)), pool=count, timeout=timeout) as stream:
+            with self.stream(buffers=max(2, min(count, 8)), pool=count + 1, timeout=timeout) as stream:
                 while len(frames) < count:
                     if software:
                         self.trigger_shot()
@@ -331,29 +363,18 @@ class Camera:
         return frames[0] if count == 1 else frames
 
     def trigger_shot(self):
-        """Software trigger: asks the camera for one frame (KXTriggerShot)."""
-        self._call("trigger_shot: KXTriggerShot", driver.KXTriggerShot)
+        """Software trigger: asks the camera for one frame (kxc_trigger)."""
+        errors.check_layer(layer.kxc_trigger(self._layer_checked("trigger_shot")), "trigger_shot: kxc_trigger")
 
     @property
     def last_frame_status(self):
         """Status of the most recent frame (KXCommand 0x100, sub-command 14, selector 2)."""
         return self.query(14, 2)
 
-    def _geometry(self):
-        width = self.try_read_u32(0x218)
-        height = self.try_read_u32(0x21C)
-        if width is None or height is None:
-            width, height = self.read_u32(0x208), self.read_u32(0x20C)
-        pfnc = self.try_read_u32(0x29C)
-        fmt = pixel_formats.by_pfnc(pfnc) if pfnc is not None else None
-        size = pixel_formats.frame_bytes(width, height, pfnc if pfnc is not None else 0x01080001)
-        if size == 0 or size > (1 << 30):
-            raise errors.error(errors.STATUS["STATUS_INTERNAL_ERROR"],
-                               "stream: implausible frame of %dx%d (%d bytes)" % (width, height, size))
-        return width, height, fmt, size
-
     def _lost(self):
         """Whether the camera no longer answers (unplugged)."""
+        if self._handle is None:
+            return True
         data = ctypes.create_string_buffer(4)
         returned = ctypes.c_uint32()
         rc = driver.KXGetFunction(self._handle, 0x208, data, 4, ctypes.byref(returned))
@@ -522,59 +543,104 @@ class Camera:
     def set_buffer_size(self, code):
         self._call("set_buffer_size: KXSetBufferSize(%d)" % code, driver.KXSetBufferSize, _int(code, "code"))
 
-    # --- parameters ----------------------------------------------------------
+
+    # --- features ------------------------------------------------------------
 
     @classmethod
     def parameters(cls):
-        """Names of every parameter attribute, readable ones first as kxcam lists them."""
-        return list(cls._parameter_table.names())
+        """Python names of every feature of the layer, in the layer's table order, and trigger."""
+        return list(features.FEATURES)
+
+    @staticmethod
+    def _feature(name):
+        feature = features.find(name)
+        if feature is None:
+            raise KeyError("unknown feature %r (Camera.parameters() lists them)" % (name,))
+        return feature
 
     def get(self, name):
-        """A parameter by name (kxcam's spelling, with hyphens, works too)."""
-        return getattr(self, self._parameter_table.find(name).name)
+        """A feature by name: its Python name, the layer's (with hyphens) or its standard name."""
+        return self._feature(name).get(self)
 
     def set(self, name, value):
-        setattr(self, self._parameter_table.find(name).name, value)
+        self._feature(name).set(self, value)
+
+    def execute(self, name):
+        """Executes a command feature (TriggerSoftware)."""
+        feature = self._feature(name)
+        errors.check_layer(layer.kxc_feature_execute(self._layer_checked(feature.name), feature.key), feature.name)
+
+    def describe(self, name):
+        """The layer's row of a feature: a Feature with unit, fields, description, access."""
+        return self._feature(name)
 
     def range(self, name):
-        """The camera's range of a parameter: Range(min, max, step), a tuple of the
-        choices it offers, a tuple of Ranges for a pair, or None when it reports none."""
-        return self._parameter_table.find(name).range(self)
+        """The camera's range of a feature: Range(min, max, step) in the feature's unit, a tuple of
+        the choices it offers, a namedtuple of Ranges for a group, or None when it has none."""
+        return self._feature(name).range(self)
 
     def ranges(self):
-        """Every parameter's range that the camera reports, by name."""
+        """Every feature's range that the camera reports, by name."""
         out = {}
-        for parameter in self._parameter_table.parameters:
-            if parameter.range_of is None:
-                continue
+        for name, feature in features.FEATURES.items():
             try:
-                value = parameter.range(self)
+                value = feature.range(self)
             except errors.KXError:
                 continue
             if value is not None:
-                out[parameter.name] = value
+                out[name] = value
         return out
 
     def settings(self):
-        """Every readable parameter's value, by name; those the camera refuses are left out."""
+        """Every readable feature's value, by name; those the camera refuses are left out."""
         out = {}
-        for parameter in self._parameter_table.parameters:
-            if parameter.get is None:
+        for name, feature in features.FEATURES.items():
+            if not feature.readable or feature.type == features.COMMAND:
                 continue
             try:
-                out[parameter.name] = parameter.get(self)
+                out[name] = feature.get(self)
             except errors.KXError:
                 continue
         return out
 
+    def save_settings(self, path):
+        """Writes every saved feature to a JSON settings file (kxc_settings_save)."""
+        errors.check_layer(layer.kxc_settings_save(self._layer_checked("save_settings"), str(path).encode()),
+                           "save_settings(%r)" % str(path))
 
-Camera._parameter_table = ParameterTable(Camera)
+    def load_settings(self, path):
+        """Applies a settings file (kxc_settings_load). Answers the report of features not applied
+        ("" when all were); raises KXError for a file that cannot be read or is no settings file."""
+        return self._apply_settings(layer.kxc_settings_load, str(path).encode(), "load_settings(%r)" % str(path))
+
+    def settings_text(self):
+        """The camera's settings as JSON text (kxc_settings_to_text)."""
+        owner = self._layer_checked("settings_text")
+        needed = ctypes.c_size_t(0)
+        rc = layer.kxc_settings_to_text(owner, None, 0, ctypes.byref(needed))
+        if rc not in (0, errors.STATUS["KXC_BUFFER_TOO_SMALL"]):
+            errors.check_layer(rc, "settings_text")
+        text = ctypes.create_string_buffer(needed.value + 1)
+        errors.check_layer(layer.kxc_settings_to_text(owner, text, len(text), ctypes.byref(needed)), "settings_text")
+        return text.value.decode("utf-8")
+
+    def apply_settings_text(self, text):
+        """Applies settings from JSON text (kxc_settings_from_text); answers the report as load_settings."""
+        return self._apply_settings(layer.kxc_settings_from_text, str(text).encode("utf-8"), "apply_settings_text")
+
+    def _apply_settings(self, function, argument, operation):
+        report = ctypes.create_string_buffer(4096)
+        rc = function(self._layer_checked(operation), argument, report, len(report))
+        if rc == errors.STATUS["KXC_PARTIAL"]:
+            return report.value.decode("utf-8", "replace")
+        errors.check_layer(rc, operation)
+        return ""
 
 
 @atexit.register
 def _close_all():
-    # A stream still running at exit would call into an interpreter that is
-    # shutting down: stop and close everything while Python still runs.
+    # A stream still running at exit would deliver into an interpreter that
+    # is shutting down: stop and close everything while Python still runs.
     with _registry_lock:
         cams = list(_open_cameras)
     for cam in cams:

@@ -1,6 +1,8 @@
 """KXError, one subclass per status code, and the check every driver call goes through."""
 
-from ._library import driver
+import ctypes
+
+from ._library import layer
 
 # (code, name, what it means), in the order of kxcamdr.h. The names are the
 # driver's own (KXGetErrorString answers them); a test compares both.
@@ -28,14 +30,44 @@ STATUS_TABLE = [
     (-20, "STATUS_INTERNAL_ERROR", "the camera reported inconsistent data"),
 ]
 
+# The camera layer's own statuses (kxcamera.h), with the Python class each
+# raises and the built-in exception it also is, so that code catching
+# ValueError or AttributeError for a bad value or name catches these too.
+LAYER_STATUS_TABLE = [
+    (-101, "KXC_TIMEOUT", "a wait ran out of time before a frame came", "LayerTimeoutError", TimeoutError),
+    (-102, "KXC_CANCELLED", "the wait was cancelled", "CancelledError", None),
+    (-103, "KXC_STOPPED", "the stream is stopped or closed", "StoppedError", None),
+    (-104, "KXC_UNKNOWN_FEATURE", "no feature of that name", "UnknownFeatureError", KeyError),
+    (-105, "KXC_BAD_VALUE", "a value of the wrong type, or off the feature's range or step", "BadValueError",
+     ValueError),
+    (-106, "KXC_READ_ONLY", "the feature cannot be set", "ReadOnlyError", AttributeError),
+    (-107, "KXC_FILE_ERROR", "a settings file could not be read or written", "SettingsFileError", OSError),
+    (-108, "KXC_BAD_FILE", "not a settings file the layer writes", "BadSettingsFileError", ValueError),
+    (-109, "KXC_PARTIAL", "some settings were not applied", "PartialSettingsError", None),
+    (-110, "KXC_BUFFER_TOO_SMALL", "a buffer is too small", "BufferTooSmallError", None),
+    (-111, "KXC_UNKNOWN_FORMAT", "a pixel format the layer does not know, or cannot convert so",
+     "UnknownFormatError", ValueError),
+    (-112, "KXC_BUSY", "the camera has a stream already", "BusyError", None),
+    (-113, "KXC_INVALID_ARGUMENT", "an invalid argument", "InvalidArgumentError", ValueError),
+]
+
 _REASONS = {code: reason for code, _, reason in STATUS_TABLE}
+_REASONS.update({code: reason for code, _, reason, _, _ in LAYER_STATUS_TABLE})
 STATUS = {name: code for code, name, _ in STATUS_TABLE}
+STATUS.update({name: code for code, name, _, _, _ in LAYER_STATUS_TABLE})
 
 
 def status_name(status):
-    """The driver's name of a status code (KXGetErrorString)."""
-    name = driver.KXGetErrorString(status)
-    return name.decode("ascii", "replace") if name else "unknown status"
+    """The name of a status code, the driver's or the layer's (kxc_status_name)."""
+    return layer.kxc_status_name(status).decode("ascii", "replace")
+
+
+def last_error():
+    """The layer's details of the last failing call on this thread (kxc_last_error)."""
+    size = layer.kxc_last_error(None, 0)
+    text = ctypes.create_string_buffer(size + 1)
+    layer.kxc_last_error(text, size + 1)
+    return text.value.decode("utf-8", "replace")
 
 
 class KXError(Exception):
@@ -45,15 +77,20 @@ class KXError(Exception):
     ``"STATUS_PARAMETER_OUT_OF_BOUND"``), ``operation`` the call that was
     refused, as the message starts with it."""
 
-    def __init__(self, status, operation):
+    def __init__(self, status, operation, detail=None):
         self.status = int(status)
         self.name = status_name(self.status)
         self.operation = operation
-        reason = _REASONS.get(self.status, "status unknown to kxcamdr")
-        super().__init__("%s: %s (%d): %s" % (operation, self.name, self.status, reason))
+        self.detail = detail
+        if detail:
+            # The layer's own words name the call, the limit and the status.
+            super().__init__("%s: %s" % (operation, detail))
+        else:
+            reason = _REASONS.get(self.status, "status unknown to kxcamdr")
+            super().__init__("%s: %s (%d): %s" % (operation, self.name, self.status, reason))
 
     def __reduce__(self):
-        return (type(self), (self.status, self.operation))
+        return (type(self), (self.status, self.operation, self.detail))
 
 
 def _class_name(name):
@@ -72,9 +109,24 @@ for _code, _name, _reason in STATUS_TABLE[1:]:
     globals()[_class_name(_name)] = ERROR_CLASSES[_code]
 
 
-def error(status, operation):
+for _code, _name, _reason, _class, _builtin in LAYER_STATUS_TABLE:
+    _bases = (KXError, _builtin) if _builtin else (KXError,)
+    ERROR_CLASSES[_code] = type(_class, _bases, {
+        "__doc__": "%s (%d): %s." % (_name, _code, _reason), "__module__": "kxcamdr",
+        "__str__": Exception.__str__})
+    globals()[_class] = ERROR_CLASSES[_code]
+
+
+def error(status, operation, detail=None):
     """The exception for a status: its class, or KXError for an unknown code."""
-    return ERROR_CLASSES.get(int(status), KXError)(status, operation)
+    return ERROR_CLASSES.get(int(status), KXError)(status, operation, detail)
+
+
+def check_layer(status, operation):
+    """check() for a call of the layer: the message carries the layer's details of the failure."""
+    if status != 0:
+        raise error(status, operation, last_error())
+    return status
 
 
 def check(status, operation):
@@ -84,5 +136,6 @@ def check(status, operation):
     return status
 
 
-__all__ = ["KXError", "STATUS", "STATUS_TABLE", "ERROR_CLASSES", "error", "check", "status_name"] + [
+__all__ = ["KXError", "STATUS", "STATUS_TABLE", "LAYER_STATUS_TABLE", "ERROR_CLASSES", "error", "check",
+           "status_name"] + [
     cls.__name__ for cls in ERROR_CLASSES.values()]

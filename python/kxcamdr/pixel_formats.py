@@ -1,59 +1,40 @@
-"""PFNC pixel formats: names, codes, frame sizes and the unpacking of packed frames."""
+"""PFNC pixel formats as the camera layer knows them: names, codes, frame sizes, unpacking.
+
+Every fact here is the layer's (kxc_pixel_format_at, kxc_frame_bytes,
+kxc_unpack16, kxc_demosaic_rgb8/16); the package keeps no table or unpacker
+of its own, only the namedtuple view of the layer's rows."""
 
 import collections
+import ctypes
 
 import numpy as np
 
+from ._library import layer
+
 PixelFormat = collections.namedtuple(
-    "PixelFormat", "name pfnc application_code layout bits packing")
-PixelFormat.__doc__ = """One pixel format.
+    "PixelFormat", "name pfnc application_code layout bits packing bits_per_pixel")
+PixelFormat.__doc__ = """One pixel format, a row of the layer's table.
 
 name: PFNC name; pfnc: the camera's code (PFNC value); application_code: the
 driver's data format code (KXCommand 0x31/0x32); layout: the colour filter
 ("RG", "GB", "GR", "BG") or None; bits: significant bits of a pixel; packing:
-None, "10Packed" or "12Packed"."""
+None, "10Packed" or "12Packed"; bits_per_pixel: bits a pixel occupies in a
+frame (8, 12 or 16)."""
 
-# The driver's 30 formats, in its table's order (kxcam uses the same rows).
-FORMATS = [PixelFormat(*row) for row in [
-    ("Mono8", 0x01080001, 0x00, None, 8, None),
-    ("Mono16", 0x01100007, 0x05, None, 16, None),
-    ("BayerGR8", 0x01080008, 0x09, "GR", 8, None),
-    ("BayerRG8", 0x01080009, 0x09, "RG", 8, None),
-    ("BayerGB8", 0x0108000A, 0x09, "GB", 8, None),
-    ("BayerBG8", 0x0108000B, 0x09, "BG", 8, None),
-    ("BayerGR16", 0x0110002E, 0x0A, "GR", 16, None),
-    ("BayerRG16", 0x0110002F, 0x0A, "RG", 16, None),
-    ("BayerGB16", 0x01100030, 0x0A, "GB", 16, None),
-    ("BayerBG16", 0x01100031, 0x0A, "BG", 16, None),
-    ("Mono10", 0x01100003, 0x80, None, 10, None),
-    ("Mono10Packed", 0x010C0004, 0x82, None, 10, "10Packed"),
-    ("BayerGR10", 0x0110000C, 0x83, "GR", 10, None),
-    ("BayerRG10", 0x0110000D, 0x83, "RG", 10, None),
-    ("BayerGB10", 0x0110000E, 0x83, "GB", 10, None),
-    ("BayerBG10", 0x0110000F, 0x83, "BG", 10, None),
-    ("BayerGR10Packed", 0x010C0026, 0x85, "GR", 10, "10Packed"),
-    ("BayerRG10Packed", 0x010C0027, 0x85, "RG", 10, "10Packed"),
-    ("BayerGB10Packed", 0x010C0028, 0x85, "GB", 10, "10Packed"),
-    ("BayerBG10Packed", 0x010C0029, 0x85, "BG", 10, "10Packed"),
-    ("Mono12", 0x01100005, 0x86, None, 12, None),
-    ("Mono12Packed", 0x010C0006, 0x88, None, 12, "12Packed"),
-    ("BayerGR12", 0x01100010, 0x89, "GR", 12, None),
-    ("BayerRG12", 0x01100011, 0x89, "RG", 12, None),
-    ("BayerGB12", 0x01100012, 0x89, "GB", 12, None),
-    ("BayerBG12", 0x01100013, 0x89, "BG", 12, None),
-    ("BayerGR12Packed", 0x010C002A, 0x8B, "GR", 12, "12Packed"),
-    ("BayerRG12Packed", 0x010C002B, 0x8B, "RG", 12, "12Packed"),
-    ("BayerGB12Packed", 0x010C002C, 0x8B, "GB", 12, "12Packed"),
-    ("BayerBG12Packed", 0x010C002D, 0x8B, "BG", 12, "12Packed"),
-]]
+_LAYOUTS = {0: None, 1: "RG", 2: "GB", 3: "GR", 4: "BG"}  # KXC_BAYER_*
+_PACKINGS = {0: None, 1: "10Packed", 2: "12Packed"}      # KXC_PACKING_*
+
+
+def _row(row):
+    return PixelFormat(row.name.decode("ascii"), row.pfnc, row.application_code, _LAYOUTS.get(row.bayer),
+                       row.significant_bits, _PACKINGS.get(row.packing), row.bits_per_pixel)
+
+
+# The layer's rows, in the driver's order (kxcam lists the same).
+FORMATS = [_row(layer.kxc_pixel_format_at(i).contents) for i in range(layer.kxc_pixel_format_count())]
 
 _BY_NAME = {f.name.lower(): f for f in FORMATS}
 _BY_PFNC = {f.pfnc: f for f in FORMATS}
-
-# The camera's raw colour filter codes (register 0x294) and the codes
-# KXGetDeviceInfo type 11 answers for them.
-RAW_LAYOUTS = {0: None, 1: "RG", 2: "GB", 3: "GR", 4: "BG"}
-INFO_LAYOUTS = {1: "GB", 2: "GR", 3: "BG", 4: "RG"}
 
 
 def by_name(name):
@@ -62,73 +43,56 @@ def by_name(name):
 
 
 def by_pfnc(code):
+    """The format of a PFNC code, or None."""
     return _BY_PFNC.get(code)
 
 
-def by_application_code(code, layout):
-    for f in FORMATS:
-        if f.application_code == code and f.layout == layout:
-            return f
-    return None
-
-
-def bits_per_pixel(pfnc):
-    """Bits a pixel occupies in a frame: bits 16 to 23 of the PFNC code."""
-    return (pfnc >> 16) & 0xFF
-
-
 def frame_bytes(width, height, pfnc):
-    bits = bits_per_pixel(pfnc) or 8
-    return (width * height * bits + 7) // 8
+    """Bytes of one frame (kxc_frame_bytes); 0 for an unknown format."""
+    size = ctypes.c_uint64()
+    if layer.kxc_frame_bytes(width, height, pfnc, ctypes.byref(size)) != 0:
+        return 0
+    return size.value
 
 
-def _unpack_pairs(raw, pixels, low_bits):
-    """Two pixels in three bytes, as PFNC lays out 10Packed and 12Packed.
+def _check(rc, operation):
+    if rc != 0:
+        from . import errors
+        raise errors.error(rc, operation)
 
-    12Packed: byte 0 holds bits 11..4 of pixel 0, byte 1 bits 3..0 of pixel 0
-    in its low nibble and bits 3..0 of pixel 1 in its high nibble, byte 2 bits
-    11..4 of pixel 1. 10Packed: the same with bits 9..2 in bytes 0 and 2, and
-    bits 1..0 of the two pixels in bits 1..0 and 5..4 of byte 1."""
-    groups = (pixels + 1) // 2
-    need = (pixels * 12 + 7) // 8
-    data = np.frombuffer(raw, np.uint8, count=need)
-    if need < groups * 3:  # an odd pixel count ends in a half group
-        data = np.concatenate([data, np.zeros(groups * 3 - need, np.uint8)])
-    g = data.reshape(groups, 3).astype(np.uint16)
-    out = np.empty((groups, 2), np.uint16)
-    if low_bits == 4:
-        out[:, 0] = (g[:, 0] << 4) | (g[:, 1] & 0x0F)
-        out[:, 1] = (g[:, 2] << 4) | (g[:, 1] >> 4)
+
+def unpack16(raw, width, height, fmt):
+    """A new (height, width) uint16 array of a frame's values (kxc_unpack16): a conversion, never a view.
+
+    raw is anything with the buffer protocol or an address (int) of at least
+    the frame's bytes; a shorter buffer leaves the missing pixels 0."""
+    out = np.empty((height, width), np.uint16)
+    if isinstance(raw, int):
+        address, size = raw, frame_bytes(width, height, fmt.pfnc)
     else:
-        out[:, 0] = (g[:, 0] << 2) | (g[:, 1] & 0x03)
-        out[:, 1] = (g[:, 2] << 2) | ((g[:, 1] >> 4) & 0x03)
-    return out.reshape(-1)[:pixels]
+        source = np.frombuffer(raw, np.uint8)
+        address, size = source.ctypes.data, source.nbytes
+    _check(layer.kxc_unpack16(address, size, width, height, fmt.pfnc, out.ctypes.data, out.size),
+           "kxc_unpack16(%s)" % fmt.name)
+    return out
 
 
-def to_array(raw, width, height, fmt):
-    """The pixels of a raw frame as a (height, width) array.
-
-    8-bit formats give uint8 and every other format uint16. Unpacked formats
-    are views of raw (16-bit containers little-endian, values as the camera
-    sent them); packed formats are unpacked into a new array."""
-    pixels = width * height
-    if fmt is None or bits_per_pixel(fmt.pfnc) == 8:
-        return np.frombuffer(raw, np.uint8, count=pixels).reshape(height, width)
-    if fmt.packing is None:
-        return np.frombuffer(raw, "<u2", count=pixels).reshape(height, width)
-    return _unpack_pairs(raw, pixels, 4 if fmt.packing == "12Packed" else 2).reshape(height, width)
+def scale16(values, fmt):
+    """A new uint16 array of values scaled to the full 16-bit range by the layer (kxc_scale16)."""
+    out = np.array(values, np.uint16, order="C", copy=True)
+    _check(layer.kxc_scale16(out.ctypes.data, out.size, fmt.pfnc), "kxc_scale16(%s)" % fmt.name)
+    return out
 
 
-# OpenCV's conversion code for each colour filter (the filter's first two
-# rows, read from the top left).
-_OPENCV_BAYER = {"RG": "COLOR_BayerRGGB2RGB", "GB": "COLOR_BayerGBRG2RGB",
-                 "GR": "COLOR_BayerGRBG2RGB", "BG": "COLOR_BayerBGGR2RGB"}
+def demosaic(address, size, width, height, fmt):
+    """A new (height, width, 3) RGB array of a Bayer frame, bilinear, by the layer.
 
-
-def demosaic(mosaic, layout):
-    """RGB (height, width, 3) from a Bayer mosaic, with OpenCV (python3-opencv)."""
-    try:
-        import cv2
-    except ImportError as e:
-        raise ImportError("Frame.to_rgb needs OpenCV: apt-get install python3-opencv") from e
-    return cv2.cvtColor(np.ascontiguousarray(mosaic), getattr(cv2, _OPENCV_BAYER[layout]))
+    8-bit formats give uint8, deeper ones uint16 at the format's own depth."""
+    if fmt.bits == 8:
+        out = np.empty((height, width, 3), np.uint8)
+        rc = layer.kxc_demosaic_rgb8(address, size, width, height, fmt.pfnc, out.ctypes.data, out.size)
+    else:
+        out = np.empty((height, width, 3), np.uint16)
+        rc = layer.kxc_demosaic_rgb16(address, size, width, height, fmt.pfnc, out.ctypes.data, out.size)
+    _check(rc, "demosaic(%s)" % fmt.name)
+    return out

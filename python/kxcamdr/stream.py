@@ -1,79 +1,51 @@
-"""Stream: continuous capture as an iterator of Frames, with the package's own frame pool.
+"""Stream: continuous capture as an iterator of Frames, over the camera layer's stream.
 
-The driver writes its ring of buffers round-robin whatever the application
-still holds. So the frame callback, on the driver's delivery thread, copies
-each good frame out of the ring slot it just landed in (which the driver does
-not touch until the callback returns) into a free slot of a pool that belongs
-to this stream, and queues it. A Frame handed out refers to its pool slot; the
-slot is reused only once nothing refers to it any more. When no slot is free
-(the consumer holds them all, or is slower than the camera) the frame is not
-copied and is counted in ``stats.dropped``: frames are dropped, never
-overwritten, never silently lost.
+The layer copies each frame once out of the driver's ring into a frame of its
+pool and queues it, on the driver's delivery thread, in C: no Python runs
+there and the GIL is never taken. Python waits on the layer's queue
+(kxc_stream_wait); ctypes releases the GIL for the wait. A Frame handed out is
+the layer's frame itself, held until nothing in Python refers to it; when no
+pool frame is free the layer drops the frame and counts it.
 
-The callback holds the GIL only for a few attribute updates: the copy is a
-ctypes.memmove, during which ctypes releases the GIL, and nothing is
-allocated per frame beyond a small tuple. Stopping calls KXStopSnap and
-KXCloseSnap, which ctypes also calls without the GIL, so a delivery waiting
-for the GIL can finish while KXCloseSnap waits for it: no deadlock, and no
-callback runs once stop() has returned.
+Ctrl-C: Python runs its SIGINT handler only between bytecodes of the main
+thread, never inside a foreign call. So a wait is made of slices of at most
+_SLICE_MS, and between two slices the interpreter raises KeyboardInterrupt.
+(Firing a cancel token from the handler would not help: the handler itself
+runs only once the wait has returned.)
 """
 
 import collections
 import ctypes
-import queue
 import threading
 import time
 
-import numpy as np
-
 from . import errors
 from ._interrupts import deferred
-from ._library import STRUCTURES, SnapCallback, driver, holding_gil
+from ._library import STRUCTURES, layer
 from .frame import Frame
 
-_BUFFER_INDEX_OFFSET = STRUCTURES["SnapInfo"].bufferIndex.offset
-_QueryRequest = STRUCTURES["QueryRequest"]
-_COMMAND_QUERY = 0x100
-_QUERY_STATUS = 14       # sub-command: a status of the device
-_SELECTOR_LAST_FRAME = 2  # selector: the status of the most recent frame
-_ALIGN = 4096             # slots start on page boundaries, as USB transfer buffers do
-_STOP = object()
+_SLICE_MS = 50
 _DEFAULT = object()
+_KXC_TIMEOUT = errors.STATUS["KXC_TIMEOUT"]
+_KXC_STOPPED = errors.STATUS["KXC_STOPPED"]
+_HW_IO_ERROR = errors.STATUS["STATUS_HW_IO_ERROR"]
+_STATUS_OFFSET = STRUCTURES["kxc_frame"].status.offset
+_Config = STRUCTURES["kxc_stream_config"]
+_Stats = STRUCTURES["kxc_stream_stats"]
+_Geometry = STRUCTURES["kxc_geometry"]
+_new = object.__new__
+_i32_at = ctypes.c_int32.from_address
+_release = layer.kxc_frame_release
 
 StreamStats = collections.namedtuple("StreamStats", "delivered handed failed dropped fps seconds")
-StreamStats.__doc__ = """Counts of a stream.
+StreamStats.__doc__ = """Counts of a stream, the layer's.
 
 delivered: frames the driver delivered (good and failed); handed: frames the
 iterator handed out; failed: delivered frames with a nonzero status; dropped:
-delivered frames never handed out, because no pool slot was free for them
+delivered frames never handed out, because no pool frame was free for them
 (a slow consumer) or because they were still queued when the stream stopped.
 Once stopped, delivered == handed + dropped. fps: delivered frames per
 second since the start; seconds: time since the start (until the stop)."""
-
-
-# A delivery thread that has delivered _KEEP_AFTER frames keeps its Python
-# thread state between frames. Without it every callback on a thread that
-# Python did not start creates and destroys one, which costs ten times the
-# rest of the callback. The state of a kept thread that ends stays allocated
-# (about 5 KB) until the interpreter exits, so short runs (snapshots) do not
-# keep it. threading.local lives in that thread state: it says whether it was
-# kept.
-_KEEP_AFTER = 64
-_delivery_thread = threading.local()
-ctypes.pythonapi.PyGILState_Ensure.restype = ctypes.c_int
-
-
-def _keep_thread_state():
-    ctypes.pythonapi.PyGILState_Ensure()  # one more hold, never released: the state stays
-    _delivery_thread.kept = True
-
-
-def _aligned(size):
-    """Zeroed memory on a page boundary, every page touched now rather than by the first frames."""
-    block = np.empty(size + _ALIGN, np.uint8)
-    block.fill(0)
-    offset = (-block.ctypes.data) % _ALIGN
-    return block[offset:offset + size]
 
 
 class Stream:
@@ -81,137 +53,51 @@ class Stream:
 
     def __init__(self, camera, buffers=8, pool=None, timeout=10.0):
         buffers = int(buffers)
-        pool = buffers if pool is None else int(pool)
-        # A frame is copied out of the ring while the driver fills the next
-        # buffer, so the ring needs two at least (see _take).
+        pool = 2 * buffers if pool is None else int(pool)
         if buffers < 2 or pool < 1:
             raise ValueError("stream: buffers must be at least 2 and pool at least 1")
         self._camera = camera
-        self._handle = camera._handle_checked("stream")
-        geometry = camera._geometry()
-        self.width, self.height, self.pixel_format, frame_bytes = geometry
-        self.frame_bytes = frame_bytes
+        self._owner = camera._layer_checked("stream")
+        geometry = _Geometry()
+        errors.check_layer(layer.kxc_camera_geometry(self._owner, ctypes.byref(geometry)), "stream: geometry")
+        from . import pixel_formats
+        self.width, self.height = geometry.width, geometry.height
+        self.pixel_format = pixel_formats.by_pfnc(geometry.pfnc)
+        self.frame_bytes = geometry.bytes
         self.buffers = buffers
         self.pool_size = pool
         self.timeout = timeout
-        stride = -(-frame_bytes // _ALIGN) * _ALIGN
-        self._ring = _aligned(stride * buffers)
-        ring_base = self._ring.ctypes.data
-        self._ring_pointers = (ctypes.c_void_p * buffers)(*[ring_base + i * stride for i in range(buffers)])
-        pool_memory = _aligned(stride * pool)
-        self._pool = pool_memory
-        pool_base = pool_memory.ctypes.data
-        free = collections.deque(range(pool))
-        self._free = free
-        addressof = ctypes.addressof
-
-        class PoolSlot(ctypes.c_uint8 * frame_bytes):
-            """A frame's bytes in the pool: back to the free list when no one refers to it."""
-            _pool = pool_memory
-
-            def __del__(self):
-                # From its address, not a field set after it was made: a
-                # Ctrl-C between the two would keep the slot from the pool.
-                free.append((addressof(self) - pool_base) // stride)
-
-        self._slot_type = PoolSlot
-        self._pool_base = pool_base
-        self._ring_base = ring_base
-        self._stride = stride
-        self._queue = queue.SimpleQueue()
-        self._stop_lock = threading.Lock()
+        self._config = _Config(mode=0, pool_frames=pool, ring_buffers=buffers)
+        self._handle = None      # the kxc_stream while waits may begin on it
+        self._opened = None      # the kxc_stream until it is closed
         self._state = "new"
-        self._finished = False
-        self._catch_up = max(1, buffers // 2)
-        self._counter = [0]  # frames the driver delivered: callbacks begun
-        self._handed = 0
-        self._failed = 0
-        # Each count has one writer: += is no atomic step between threads.
-        self._dropped = 0  # by the consumer
-        self._trimmed = 0  # by the callback
-        self._drained = 0  # by stop()
-        self._callback_error = None
+        self._lock = threading.Lock()
+        self._idle = threading.Condition(self._lock)
+        self._waiters = []       # a token of each wait that may be on _handle (list calls are atomic)
+        self._last = _Stats()
         self._t0 = time.monotonic()
         self._t1 = None
-        self._callback = SnapCallback(self._make_callback(ring_base, pool_base, stride, frame_bytes, buffers))
-
-    def _make_callback(self, ring_base, pool_base, stride, frame_bytes, buffers):
-        # Everything the callback touches is bound here once, so that a frame
-        # costs a few local look-ups rather than attribute searches.
-        request = _QueryRequest()
-        selector = ctypes.c_uint32(_SELECTOR_LAST_FRAME)
-        result = ctypes.c_uint32(0)
-        request.subCommand = _QUERY_STATUS
-        request.selector = ctypes.pointer(selector)
-        request.result = ctypes.pointer(result)
-        request_size = ctypes.sizeof(request)
-        size = ctypes.c_uint32(request_size)
-        self._query = (request, selector, result, size)  # kept alive with the stream
-        request_address = ctypes.addressof(request)
-        size_pointer = ctypes.pointer(size)
-        command = holding_gil(driver, "KXCommand")
-        handle = self._handle
-        u32_at = ctypes.c_uint32.from_address
-        monotonic = time.monotonic
-        put = self._queue.put
-        pending = self._queue.qsize
-        discard = self._queue.get_nowait
-        counter = self._counter
-        delivery_thread = _delivery_thread
-        Empty = queue.Empty
-
-        def on_frame(info):
-            # First of all: once this count is up, the driver may write the
-            # frame after the next into this frame's ring buffer (see get()).
-            sequence = counter[0]
-            counter[0] = sequence + 1
-            try:
-                if sequence >= _KEEP_AFTER and not hasattr(delivery_thread, "kept"):
-                    _keep_thread_state()
-                index = u32_at(info + _BUFFER_INDEX_OFFSET).value
-                size.value = request_size
-                rc = command(handle, _COMMAND_QUERY, request_address, size_pointer)
-                status = result.value if rc == 0 else rc
-                if status >= 0x80000000:
-                    status -= 0x100000000
-                if status != 0:
-                    self._failed += 1
-                # A consumer that has fallen a whole ring behind cannot take
-                # the oldest queued frame any more: the driver overwrote it.
-                # Counting it now keeps the queue (and stats) bounded. The
-                # GIL may pass to the consumer between the look and the take,
-                # and the consumer may empty the queue meanwhile.
-                while pending() >= buffers:
-                    try:
-                        discard()
-                    except Empty:
-                        break
-                    self._trimmed += 1
-                put((sequence, index, status, monotonic()))
-            except BaseException as e:  # never into the driver; raised by the consumer
-                self._callback_error = e
-            return 0
-
-        return on_frame
 
     # --- running -------------------------------------------------------------
 
     def _start(self):
-        # Each state is set before its call, not after: a KeyboardInterrupt
-        # (Ctrl-C during a call is raised as soon as it returns) would
-        # otherwise leave the channel open, or acquisition running into a
-        # ring this stream no longer owns, with nothing left to undo it. An
-        # undo of a call that never ran is refused by the driver, harmlessly;
-        # a failed open is closed too, for the driver keeps its callback.
         # Ctrl-C waits until the start is done or undone; one held back until
-        # then is raised to Camera.stream, which stops the stream again.
+        # then is raised to Camera.stream, which stops the stream again. The
+        # stream pointer is stored where the layer writes it, so a Ctrl-C
+        # right after the open still finds it to close.
         with deferred():
             try:
                 self._state = "open"
-                errors.check(driver.KXOpenSnap(self._handle, self._callback, None), "stream: KXOpenSnap")
+                handle = ctypes.c_void_p()
+                self._opened_cell = handle
+                errors.check_layer(layer.kxc_stream_open(self._owner, ctypes.byref(self._config),
+                                                         ctypes.byref(handle)), "stream: kxc_stream_open")
+                self._opened = handle.value
                 self._state = "running"
-                errors.check(driver.KXStartSnap(self._handle, self._ring_pointers, self.buffers),
-                             "stream: KXStartSnap(%d buffers of %d bytes)" % (self.buffers, self.frame_bytes))
+                errors.check_layer(layer.kxc_stream_start(self._opened),
+                                   "stream: kxc_stream_start(%d buffers of %d bytes)" % (self.buffers,
+                                                                                       self.frame_bytes))
+                self._handle = self._opened
             except BaseException:
                 self._stop_quietly()
                 raise
@@ -222,41 +108,40 @@ class Stream:
         return self._state in ("open", "running")
 
     def _stop(self):
-        """Stops acquisition and closes the channel; returns the two statuses."""
-        # Ctrl-C waits until the channel is closed and the camera knows it.
-        with deferred(), self._stop_lock:
-            if self._state in ("new", "stopped"):
-                return 0, 0
-            started = self._state == "running"
-            rc_stop = rc_close = 0
-            # ctypes releases the GIL for both calls: a delivery that waits for
-            # it can finish, and KXCloseSnap returns once none is in flight.
-            # A KeyboardInterrupt (Ctrl-C during a call is raised as soon as
-            # it returns) must not leave the channel open with the stream
-            # marked stopped, nor the camera believing it still streams.
-            try:
+        """Stops acquisition and closes the layer's stream; returns its status."""
+        # Ctrl-C waits until the stream is closed and the camera knows it.
+        with deferred():
+            with self._lock:
+                if self._state in ("new", "stopped"):
+                    return 0
                 self._state = "stopped"
-                if started:
-                    rc_stop = driver.KXStopSnap(self._handle)
-            finally:
-                try:
-                    rc_close = driver.KXCloseSnap(self._handle)
-                finally:
-                    self._state = "stopped"
-                    self._t1 = time.monotonic()
-                    self._camera._stream_ended(self)
-                    self._drain()
-                    self._queue.put(_STOP)
-            return rc_stop, rc_close
-
-    def _drain(self):
-        while True:
+                self._handle = None  # no wait begins on it from here
+            opened = self._opened
+            if opened is None:
+                cell = getattr(self, "_opened_cell", None)
+                opened = cell.value if cell is not None else None
+            rc = 0
             try:
-                item = self._queue.get_nowait()
-            except queue.Empty:
-                return
-            if item is not _STOP:
-                self._drained += 1
+                if opened is not None:
+                    # Wakes every wait in progress (the stream answers them
+                    # STOPPED once stopped), and none can begin any more: the
+                    # stream's memory may go once the last has returned.
+                    rc = layer.kxc_stream_stop(opened)
+                    with self._idle:
+                        while self._waiters:
+                            self._idle.wait(1.0)
+                    self._keep_stats(opened)
+            finally:
+                self._opened = None
+                self._t1 = time.monotonic()
+                self._camera._stream_ended(self)
+                if opened is not None:
+                    rc_close = layer.kxc_stream_close(opened)
+                    rc = rc or rc_close
+            return rc
+
+    def _keep_stats(self, opened):
+        layer.kxc_stream_stats_get(opened, ctypes.byref(self._last))
 
     def _stop_quietly(self):
         try:
@@ -267,14 +152,43 @@ class Stream:
     def stop(self):
         """Stops the stream; the loop over it ends. Safe from any thread, and more than once.
 
-        No frame callback runs once it has returned. A camera that is gone
-        (unplugged) stops without complaint; another refusal raises KXError."""
-        rc_stop, rc_close = self._stop()
-        for rc, name in ((rc_stop, "KXStopSnap"), (rc_close, "KXCloseSnap")):
-            if rc not in (0, errors.STATUS["STATUS_HW_IO_ERROR"]):
-                errors.check(rc, "stream: " + name)
+        A camera that is gone (unplugged) stops without complaint; another
+        refusal raises KXError. Frames held stay valid until released."""
+        rc = self._stop()
+        if rc not in (0, _HW_IO_ERROR):
+            errors.check_layer(rc, "stream: kxc_stream_close")
 
     # --- consuming -----------------------------------------------------------
+
+    def _claim(self, out):
+        """The Frame of the address a wait left in out; no Ctrl-C can fall between the two stores."""
+        frame = _new(Frame)
+        frame._pixels = frame._info = frame._array = None
+        frame._address = out.value
+        out.value = None
+        return frame
+
+    @staticmethod
+    def _drop_unclaimed(out):
+        # A Ctrl-C between a wait's return and the claim: the frame goes back.
+        address = out.value
+        out.value = None
+        if address:
+            _release(address)
+
+    def _waited(self, token):
+        """A wait of token has returned: the stream may be closed once none is left."""
+        waiters = self._waiters
+        try:
+            waiters.remove(token)
+        except ValueError:
+            pass
+        if not waiters and self._handle is None:
+            self._notify_idle()
+
+    def _notify_idle(self):
+        with self._idle:
+            self._idle.notify_all()
 
     def get(self, timeout=_DEFAULT):
         """The next Frame, or None once the stream has stopped.
@@ -282,94 +196,100 @@ class Stream:
         Waits at most timeout seconds (default: the stream's; None waits for
         ever) and raises HwIoTimeoutError when no frame came. A failed frame
         is handed out with its status; when the camera no longer answers after
-        one (it was unplugged), the stream stops and HwIoError is raised."""
+        one (it was unplugged), the stream stops and HwIoError is raised.
+        Several threads may wait at once."""
         wait = self.timeout if timeout is _DEFAULT else timeout
         deadline = None if wait is None else time.monotonic() + wait
-        while True:
-            if self._callback_error is not None:
-                e, self._callback_error = self._callback_error, None
-                self._stop_quietly()
-                raise RuntimeError("stream: the frame callback failed") from e
-            if self._finished:
-                return None
-            item = self._next_item(deadline, wait)
-            if item is None:
-                return None
-            frame = self._take(*item)
-            if frame is not None:
-                self._handed += 1
-                return frame
-
-    def _next_item(self, deadline, wait):
-        try:
-            if self._state == "stopped":
-                item = self._queue.get_nowait()
-            elif deadline is None:
-                item = self._queue.get()
-            else:
-                item = self._queue.get(timeout=max(0.0, deadline - time.monotonic()))
-        except queue.Empty:
-            if self._state == "stopped":
-                self._finished = True
-                return None
-            held = " (all %d pool slots are held by frames still referenced)" % self.pool_size \
-                if not self._free else ""
-            raise errors.error(errors.STATUS["STATUS_HW_IO_TIMEOUT"],
-                               "stream: no frame within %g s%s" % (wait, held)) from None
-        if item is _STOP:
-            self._finished = True
-            return None
-        return item
-
-    def _take(self, sequence, index, status, stamp):
-        """The Frame of a queued delivery, copied into a pool slot; None if it was dropped.
-
-        The copy is made here, on the consumer's thread, while the delivery
-        thread goes on with the next frames: the two copies (the driver's into
-        its ring, this one out of it) overlap. The driver writes frame
-        sequence + buffers into this frame's ring buffer only after the
-        callback of frame sequence + buffers - 1 has begun, and that callback
-        first counts itself. So a copy made while the count is below
-        sequence + buffers holds the frame intact; otherwise the frame was
-        overrun before it could be taken and is dropped."""
-        if status != 0:
-            if status == errors.STATUS["STATUS_HW_IO_ERROR"] and self._camera._lost():
-                self._dropped += 1
-                self._stop_quietly()
-                raise errors.error(status, "stream: frame %d failed and the camera no longer answers" % sequence)
-            return Frame(None, status, index, sequence, stamp, self.width, self.height, self.pixel_format)
-        limit = sequence + self.buffers
-        counter = self._counter
-        behind = counter[0] - sequence
-        # A consumer more than half a ring behind, with newer frames queued,
-        # skips to them: a copy of this one would likely be overrun midway,
-        # work lost that the newer frames need.
-        if counter[0] >= limit or index >= self.buffers or (behind > self._catch_up and self._queue.qsize()):
-            self._dropped += 1
-            return None
-        try:
-            slot = self._free.pop()  # the most recently freed slot: still in the cache
-        except IndexError:
-            self._dropped += 1
-            return None
-        address = self._pool_base + slot * self._stride
-        ctypes.memmove(address, self._ring_base + index * self._stride, self.frame_bytes)  # without the GIL
-        if counter[0] >= limit:
-            self._free.append(slot)
-            self._dropped += 1
-            return None
-        memory = self._slot_type.from_address(address)
-        return Frame(memory, 0, index, sequence, stamp, self.width, self.height, self.pixel_format)
-
-    def __iter__(self):
+        out = ctypes.c_void_p()
+        token = object()
         try:
             while True:
-                frame = self.get()
-                if frame is None:
-                    return
+                slice_ms = _SLICE_MS
+                if deadline is not None:
+                    slice_ms = min(_SLICE_MS, max(0, int((deadline - time.monotonic()) * 1000) + 1))
+                # Counted before the stream is looked at, so that a stop that
+                # comes in between waits for this wait (see _stop).
+                self._waiters.append(token)
+                handle = self._handle
+                if handle is None:
+                    return None
+                rc = layer.kxc_stream_wait(handle, slice_ms, None, ctypes.byref(out))
+                self._waited(token)
+                if rc == 0:
+                    frame = self._claim(out)
+                    if _i32_at(frame._address + _STATUS_OFFSET).value != 0:
+                        self._failed_frame(frame)
+                    return frame
+                if rc == _KXC_STOPPED:
+                    return None
+                if rc != _KXC_TIMEOUT:
+                    errors.check_layer(rc, "stream: kxc_stream_wait")
+                if deadline is not None and time.monotonic() >= deadline:
+                    raise self._timed_out(wait)
+        finally:
+            self._waited(token)
+            self._drop_unclaimed(out)
+
+    def _timed_out(self, wait):
+        return errors.error(errors.STATUS["STATUS_HW_IO_TIMEOUT"], "stream: no frame within %g s" % wait)
+
+    def _failed_frame(self, frame):
+        if frame.status == _HW_IO_ERROR and self._camera._lost():
+            self._stop_quietly()
+            raise errors.error(frame.status, "stream: frame %d failed and the camera no longer answers" %
+                               frame.delivered_before)
+
+    def __iter__(self):
+        # get() with its steps inline: a loop that only counts frames costs
+        # little more than the layer's wait. A generator runs in one thread at
+        # a time, so its frame cell is its own.
+        out = ctypes.c_void_p()
+        out_ref = ctypes.byref(out)
+        waiters = self._waiters
+        wait = layer.kxc_stream_wait
+        monotonic = time.monotonic
+        frame_status = _i32_at
+        token = object()
+        try:
+            while True:
+                # The first slice is tried at once; the deadline is only
+                # reckoned once a slice has passed without a frame.
+                timeout = self.timeout
+                slice_ms = _SLICE_MS if timeout is None else min(_SLICE_MS, int(timeout * 1000) + 1)
+                deadline = None
+                while True:
+                    waiters.append(token)
+                    handle = self._handle
+                    if handle is None:
+                        return
+                    rc = wait(handle, slice_ms, None, out_ref)
+                    waiters.remove(token)
+                    if not waiters and self._handle is None:
+                        self._notify_idle()
+                    if rc == 0:
+                        break
+                    if rc == _KXC_STOPPED:
+                        return
+                    if rc != _KXC_TIMEOUT:
+                        errors.check_layer(rc, "stream: kxc_stream_wait")
+                    if timeout is not None:
+                        now = monotonic()
+                        if deadline is None:
+                            deadline = now - slice_ms / 1000 + timeout
+                        if now >= deadline:
+                            raise self._timed_out(timeout)
+                        slice_ms = min(_SLICE_MS, int((deadline - now) * 1000) + 1)
+                frame = _new(Frame)
+                frame._pixels = frame._info = frame._array = None
+                frame._address = out.value
+                out.value = None
+                if frame_status(frame._address + _STATUS_OFFSET).value != 0:
+                    self._failed_frame(frame)
                 yield frame
         finally:
             # The loop ended, was broken out of, or raised (KeyboardInterrupt too).
+            self._waited(token)
+            self._drop_unclaimed(out)
             self._stop_quietly()
 
     def __enter__(self):
@@ -383,11 +303,23 @@ class Stream:
 
     @property
     def stats(self):
+        token = object()
+        counts = self._last
+        try:
+            self._waiters.append(token)
+            handle = self._handle
+            if handle is not None:
+                counts = _Stats()
+                layer.kxc_stream_stats_get(handle, ctypes.byref(counts))
+        finally:
+            self._waited(token)
         end = self._t1 if self._t1 is not None else time.monotonic()
         seconds = max(end - self._t0, 1e-9)
-        dropped = self._dropped + self._trimmed + self._drained
-        return StreamStats(self._counter[0], self._handed, self._failed, dropped,
-                           self._counter[0] / seconds, seconds)
+        dropped = counts.dropped + counts.skipped
+        if handle is None:  # stopped: what was queued and never handed is dropped too
+            dropped = counts.delivered - counts.handed
+        return StreamStats(counts.delivered, counts.handed, counts.failed, dropped, counts.delivered / seconds,
+                           seconds)
 
     def __repr__(self):
         return "<kxcamdr.Stream %dx%d %s, %d buffers, pool %d, %s>" % (

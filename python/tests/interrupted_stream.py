@@ -1,4 +1,7 @@
-"""Run by test_stream.py: streams until SIGINT, then checks the stream ended cleanly."""
+"""Run by test_stream.py: streams until SIGINT, then checks the stream ended cleanly.
+
+With the argument "idle" the camera waits for software triggers that never
+come, so the SIGINT lands while the loop waits on the layer for a frame."""
 
 import sys
 import time
@@ -6,23 +9,31 @@ import time
 import kxcamdr
 from kxcamdr import sim
 
+idle = sys.argv[1:] == ["idle"]
 sim.clear()
 simcam = sim.plug("mono", "<TYPE>74</TYPE><SN>PY-INT</SN><INDEX>0</INDEX>")
 simcam.set_frame_rate(500)
 cam = kxcamdr.open(serial="PY-INT")
 cam.window = (0, 0, 64, 8)
+if idle:
+    cam.trigger = "software"
 try:
     started = False
-    for frame in cam.stream(timeout=30):
+    stream = cam.stream(timeout=30)
+    if idle:
+        print("streaming", flush=True)
+    for frame in stream:
         if not started:
             print("streaming", flush=True)
             started = True
 except KeyboardInterrupt:
+    interrupted = time.monotonic()
     assert not cam.streaming, "the stream still runs"
     cam.close()
     delivered = simcam.frames_delivered
     time.sleep(0.1)
     assert simcam.frames_delivered == delivered, "a frame was delivered after close"
     print("interrupted; stream stopped, no callback after close", flush=True)
+    print("at %f" % interrupted, flush=True)
     sys.exit(0)
 sys.exit("the stream ended without KeyboardInterrupt")

@@ -28,7 +28,7 @@ def parse_declarations(text, prefix):
     found = []
     pattern = r"^" + prefix + r"\s+([^;(]+?)\s*\b(\w+)\s*\(([^)]*)\)\s*;"
     for m in re.finditer(pattern, text, flags=re.S | re.M):
-        result = normalise(m.group(1).replace("KX_API", ""))
+        result = normalise(m.group(1).replace("KXC_API", "").replace("KX_API", ""))
         args = [a.strip() for a in " ".join(m.group(3).split()).split(",") if a.strip() not in ("", "void")]
         # Drop the parameter name: the last identifier.
         types = [normalise(re.sub(r"\b\w+$", "", a)) for a in args]
@@ -41,6 +41,60 @@ def test_driver_table_is_the_header():
     assert len(header) == 42
     assert [(n, r, a) for n, r, a in header] == \
         [(n, normalise(r), [normalise(a) for a in args]) for n, r, args in _declarations.DRIVER_FUNCTIONS]
+
+
+def test_layer_table_is_the_layer_header():
+    header = parse_declarations(read("kxcamera", "include", "kxcamera.h"), "KXC_EXPORT")
+    assert len(header) > 40
+    assert header == \
+        [(n, normalise(r), [normalise(a) for a in args]) for n, r, args in _declarations.LAYER_FUNCTIONS]
+
+
+def test_layer_argument_bytes_match_the_dll_export_table():
+    # kxcamera.def lists each export decorated with the bytes a 32-bit
+    # stdcall caller pushes: the table must push the same.
+    rows = {}
+    for line in read("kxcamera", "kxcamera.def").splitlines():
+        line = line.strip()
+        if "@" in line and not line.startswith(";"):
+            name, arg_bytes = line.split("@")
+            rows[name] = int(arg_bytes)
+    sizes = {"size_t": 4}
+    table = {name: sum(sizes.get(a, 0) for a in args) + _library.argument_bytes_32bit(
+        [a for a in args if a not in sizes]) for name, _, args in _declarations.LAYER_FUNCTIONS}
+    assert table == rows
+
+
+def parse_structures(text):
+    """{name: [(field, type)]} of every typedef struct of a header."""
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    found = {}
+    for m in re.finditer(r"typedef struct (\w+) \{(.*?)\} \1;", text, flags=re.S):
+        fields = []
+        for declaration in m.group(2).split(";"):
+            declaration = " ".join(declaration.split())
+            if not declaration:
+                continue
+            field = re.match(r"(.+?)\s*\b(\w+)(\[\d+\])?$", declaration)
+            fields.append((field.group(2), normalise(field.group(1)) + (field.group(3) or "")))
+        found[m.group(1)] = fields
+    return found
+
+
+def test_layer_structures_are_the_headers():
+    header = parse_structures(read("kxcamera", "include", "kxcamera.h"))
+    assert {name: fields for name, fields in _declarations.LAYER_STRUCTURES} == header
+
+
+def test_layer_is_loaded_and_bound():
+    assert _library.layer.kxc_version() == b"1.0.0"
+    for name, result, args in _declarations.LAYER_FUNCTIONS:
+        function = getattr(_library.layer, name)
+        assert function.restype is _library.c_type(result)
+        assert len(function.argtypes) == len(args)
+    # The frame's layout as the header gives it on this Python.
+    frame = _library.STRUCTURES["kxc_frame"]
+    assert frame.data.offset == 48 and ctypes.sizeof(frame) == 48 + ctypes.sizeof(ctypes.c_void_p)
 
 
 def test_sim_table_is_the_control_header():
@@ -90,9 +144,10 @@ def test_each_platform_names_its_files_and_convention(platform, driver, sim, con
 
 def test_every_c_type_of_the_tables_has_a_ctypes_type():
     callback = object()
-    for _, result, args in _declarations.DRIVER_FUNCTIONS + _declarations.SIM_FUNCTIONS:
+    for _, result, args in _declarations.DRIVER_FUNCTIONS + _declarations.SIM_FUNCTIONS + \
+            _declarations.LAYER_FUNCTIONS:
         for c_type in [result] + args:
-            assert _library.c_type(c_type, callback) is not None
+            assert c_type == "void" or _library.c_type(c_type, callback) is not None
     assert _library.c_type("SnapCallback", callback) is callback
 
 
@@ -124,7 +179,7 @@ class _FakeLibrary:
 def test_the_windows_path_loads_the_dll_as_stdcall_and_the_simulator_as_cdecl(tmp_path, monkeypatch):
     # The Windows loader, followed on Linux with stand-ins for ctypes' Windows
     # pieces: which file, which convention, which prototypes.
-    for name in ("KXCAMDR.dll", "QMUSBBase.dll"):
+    for name in ("KXCAMDR.dll", "QMUSBBase.dll", "KXCAMERA.dll"):
         (tmp_path / name).write_bytes(b"")
     monkeypatch.setenv("KXCAMDR_LIBRARY_DIR", str(tmp_path))
     loaded = []
@@ -143,9 +198,11 @@ def test_the_windows_path_loads_the_dll_as_stdcall_and_the_simulator_as_cdecl(tm
         callback_types.append((result, arguments))
         return "stdcall callback type"
 
-    driver, sim = _library.load("win32", {"WinDLL": win_dll, "CDLL": c_dll, "WINFUNCTYPE": winfunctype,
+    driver, sim, layer = _library.load("win32", {"WinDLL": win_dll, "CDLL": c_dll, "WINFUNCTYPE": winfunctype,
                                           "CFUNCTYPE": None})
-    assert loaded == [("stdcall", str(tmp_path / "KXCAMDR.dll")), ("cdecl", str(tmp_path / "QMUSBBase.dll"))]
+    assert loaded == [("stdcall", str(tmp_path / "KXCAMDR.dll")), ("cdecl", str(tmp_path / "QMUSBBase.dll")),
+                      ("stdcall", str(tmp_path / "KXCAMERA.dll"))]
+    assert layer.kxc_stream_wait.argtypes == [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_void_p, ctypes.c_void_p]
     assert callback_types == [(ctypes.c_int32, (ctypes.c_void_p,))]
     assert driver.SnapCallback == "stdcall callback type"
     assert driver.KXOpenSnap.argtypes == [ctypes.c_void_p, "stdcall callback type", ctypes.c_void_p]

@@ -9,7 +9,7 @@ from conftest import plug
 
 
 def test_each_status_has_a_class_named_after_it_and_the_driver_names_it():
-    assert len(kxcamdr.ERROR_CLASSES) == 20
+    assert len(kxcamdr.ERROR_CLASSES) == 20 + len(kxcamdr.LAYER_STATUS_TABLE)
     for code, name, _ in kxcamdr.STATUS_TABLE:
         assert kxcamdr.status_name(code) == name
         if code == 0:
@@ -23,6 +23,14 @@ def test_each_status_has_a_class_named_after_it_and_the_driver_names_it():
     assert kxcamdr.ParameterOutOfBoundError is kxcamdr.ERROR_CLASSES[-13]
     assert kxcamdr.HwIoError is kxcamdr.ERROR_CLASSES[-7]
     assert issubclass(kxcamdr.HwIoTimeoutError, TimeoutError)
+    # The layer's own statuses, each a class that is also the built-in
+    # exception code catching a bad value or name expects.
+    for code, name, _, class_name, builtin in kxcamdr.LAYER_STATUS_TABLE:
+        cls = kxcamdr.ERROR_CLASSES[code]
+        assert kxcamdr.status_name(code) == name and cls.__name__ == class_name
+        assert getattr(kxcamdr, class_name) is cls and issubclass(cls, kxcamdr.KXError)
+        assert builtin is None or issubclass(cls, builtin)
+    assert issubclass(kxcamdr.BadValueError, ValueError) and issubclass(kxcamdr.ReadOnlyError, AttributeError)
     unknown = kxcamdr.error(-99, "x")
     assert type(unknown) is kxcamdr.KXError and unknown.status == -99
 
@@ -36,19 +44,23 @@ def test_a_failing_register_read_raises_the_class_of_its_status(no_cameras, code
     with pytest.raises(kxcamdr.ERROR_CLASSES[code]) as info:
         cam.aec1
     assert info.value.status == code
-    assert str(info.value).startswith("aec1: KXGetFunction(0x470): %s (%d)" % (info.value.name, code))
+    # The layer's words: which feature, which call of the driver, which status.
+    assert str(info.value).startswith("aec1: aec1 cannot be read: KXGetFunction(0x470): %s (%d)" % (
+        info.value.name, code))
     cam.close()
 
 
 def test_refusals_of_the_driver_itself(no_cameras):
     cam, simcam = plug("mono", "PY-REFUSE")
     cases = [
-        (kxcamdr.ParameterOutOfBoundError, lambda: setattr(cam, "gain", 5000), "KXAGCControl(20, 5000)"),
-        (kxcamdr.ParameterInvalidError, lambda: setattr(cam, "gain", 5), "KXAGCControl(20, 5)"),
-        (kxcamdr.ParameterOutOfBoundError, lambda: setattr(cam, "resolution", 9), "KXSetResolution(9)"),
-        (kxcamdr.NoDeviceFoundError, lambda: kxcamdr.open(position=9), "BeginKXDevice(9)"),
-        (kxcamdr.NoDeviceFoundError, lambda: kxcamdr.open(serial="nobody"), "BeginKXDeviceEx('nobody')"),
-        (kxcamdr.InWorkError, lambda: kxcamdr.open(serial="PY-REFUSE"), "BeginKXDeviceEx"),
+        # Features are checked by the layer against the camera's range first.
+        (kxcamdr.BadValueError, lambda: setattr(cam, "gain", 5000), "gain 5000 refused: above the maximum"),
+        (kxcamdr.BadValueError, lambda: setattr(cam, "gain", 5), "gain 5 refused: off the step 4"),
+        (kxcamdr.BadValueError, lambda: setattr(cam, "resolution", 9), "above the maximum of 0..3"),
+        (kxcamdr.NoDeviceFoundError, lambda: kxcamdr.open(position=9), "kxc_open(9)"),
+        (kxcamdr.NoDeviceFoundError, lambda: kxcamdr.open(serial="nobody"), "kxc_open_serial('nobody')"),
+        (kxcamdr.InWorkError, lambda: kxcamdr.open(serial="PY-REFUSE"), "this process has the camera open already"),
+        (kxcamdr.InWorkError, lambda: kxcamdr.open(position=1), "this process has the camera open already"),
         (kxcamdr.ParameterInvalidError, lambda: cam.command(0x50, length=2), "needs 4 bytes"),
     ]
     for cls, action, text in cases:
@@ -56,7 +68,7 @@ def test_refusals_of_the_driver_itself(no_cameras):
             action()
         assert text in str(info.value)
     with cam.stream():
-        with pytest.raises(kxcamdr.InWorkError, match=r"window: KXSetOutputWindow\(0, 0, 64, 8\)"):
+        with pytest.raises(kxcamdr.InWorkError, match="window: .*cannot change while acquisition runs"):
             cam.window = (0, 0, 64, 8)
         with pytest.raises(kxcamdr.InWorkError, match="streaming already"):
             cam.stream()
@@ -71,17 +83,17 @@ def test_refusals_of_the_driver_itself(no_cameras):
 def test_a_feature_the_camera_lacks(no_cameras):
     cam, simcam = plug("mono", "PY-ABSENT")
     simcam.set_register(0x10088, 0)  # gain not implemented
-    with pytest.raises(kxcamdr.NotSupportInterfaceError, match=r"^gain: KXAGCControl\(20, 100\)"):
+    with pytest.raises(kxcamdr.NotSupportInterfaceError, match=r"^gain: gain 100 refused: KXAGCControl\(20\)"):
         cam.gain = 100
-    with pytest.raises(kxcamdr.NotSupportInterfaceError, match=r"^gain: KXCommand\(0x50, 4 bytes\)"):
+    with pytest.raises(kxcamdr.NotSupportInterfaceError, match=r"^gain: gain cannot be read: KXCommand\(0x50\)"):
         cam.gain
     assert cam.range("gain") is None
     cam.close()
 
 
-# ctypes cuts an int too wide for its C parameter to the parameter's width
-# without a word: gain = 2**32 + 200 would set 200. Such a value is outside
-# every camera's range, so it is refused before it reaches the driver.
+# A value too wide for the driver's 32-bit parameter must be refused, never
+# cut to its low bits (gain = 2**32 + 200 is not 200): features by the layer,
+# the raw calls by the package before ctypes would cut it.
 TOO_WIDE = [
     ("gain", lambda cam: setattr(cam, "gain", 2**32 + 200)),
     ("exposure", lambda cam: setattr(cam, "exposure", 2**32 + 5)),
@@ -103,7 +115,9 @@ TOO_WIDE = [
 def test_a_value_too_wide_for_the_call_is_refused_not_cut(no_cameras, operation, action):
     cam, _ = plug("mono", "PY-WIDE")
     sim.trace_clear()
-    with pytest.raises(kxcamdr.ParameterOutOfBoundError, match="^%s: " % operation):
+    feature = kxcamdr.features.find(operation) is not None
+    with pytest.raises(kxcamdr.BadValueError if feature else kxcamdr.ParameterOutOfBoundError,
+                       match="^%s: " % operation):
         action(cam)
     assert [e for e in sim.trace() if e["op"] == "write"] == []
     assert cam.gain == 100 and cam.exposure == 60

@@ -48,17 +48,24 @@ def test_every_format_is_bit_exact_against_the_render(request, model, name):
     assert frame.format_name == name and frame.ok
 
 
-def test_unpacking_odd_pixel_counts_and_known_values():
+def test_the_layers_unpacking_of_odd_pixel_counts_and_known_values():
     # Two pixels in three bytes; the last half group of an odd count.
     raw = bytes([0xAB, 0xCD, 0xEF, 0x12, 0x34])
-    p12 = pixel_formats.to_array(raw, 3, 1, pixel_formats.by_name("Mono12Packed"))
+    p12 = pixel_formats.unpack16(raw, 3, 1, pixel_formats.by_name("Mono12Packed"))
     assert p12.tolist() == [[0xABD, 0xEFC, 0x124]]
-    p10 = pixel_formats.to_array(raw, 3, 1, pixel_formats.by_name("Mono10Packed"))
+    p10 = pixel_formats.unpack16(raw, 3, 1, pixel_formats.by_name("Mono10Packed"))
     assert p10.tolist() == [[0xAB << 2 | 0x1, 0xEF << 2 | 0x0, 0x12 << 2 | 0x0]]
     for name in ("Mono12Packed", "Mono10Packed"):
         data = bytes(np.random.default_rng(1).integers(0, 256, 3 * 50 + 2, dtype=np.uint8))
-        assert np.array_equal(pixel_formats.to_array(data, 101, 1, pixel_formats.by_name(name)),
+        assert np.array_equal(pixel_formats.unpack16(data, 101, 1, pixel_formats.by_name(name)),
                               reference_pixels(data, 101, 1, name))
+
+
+def test_the_format_table_is_the_layers():
+    assert [f.name for f in pixel_formats.FORMATS][:2] == ["Mono8", "Mono16"]
+    assert len(pixel_formats.FORMATS) == 30
+    assert pixel_formats.by_name("bayerrg12packed").packing == "12Packed"
+    assert pixel_formats.frame_bytes(3, 1, pixel_formats.by_name("Mono12Packed").pfnc) == 5
 
 
 def test_bayer_frames_stay_mosaics_and_demosaic(color):
@@ -68,9 +75,13 @@ def test_bayer_frames_stay_mosaics_and_demosaic(color):
     assert rgb.shape == (8, 64, 3) and rgb.dtype == np.uint8
     cam.pixel_format = "BayerRG12"
     assert cam.snap().to_rgb().dtype == np.uint16
-    mono_frame = kxcamdr.Frame(b"\0" * 4, 0, 0, 0, 0.0, 2, 2, pixel_formats.by_name("Mono8"))
+
+
+
+def test_a_mono_frame_does_not_demosaic(mono):
+    cam, _ = mono
     with pytest.raises(ValueError, match="not a Bayer"):
-        mono_frame.to_rgb()
+        cam.snap().to_rgb()
 
 
 def test_snap_count_gives_intact_frames_in_order(mono):
@@ -103,3 +114,20 @@ def test_a_failed_frame_fails_the_snap_with_its_status(mono):
     with pytest.raises(kxcamdr.HwIoTimeoutError, match="snap: frame 1 of 1"):
         cam.snap()
     assert cam.snap().ok
+
+
+@pytest.mark.parametrize("name", [f.name for f in pixel_formats.FORMATS])
+def test_every_format_of_the_layers_table_is_bit_exact_through_the_layer(mono, name):
+    # The camera's format register set directly, so that every format the
+    # layer knows, the Bayer layouts this model does not offer too, comes
+    # through the layer's stream and its conversions.
+    cam, simcam = mono
+    fmt = pixel_formats.by_name(name)
+    simcam.set_register(0x29C, fmt.pfnc)
+    frame = cam.snap()
+    assert frame.format_name == name
+    expected = simcam.render_frame(sim.frame_sequence(frame.data))
+    assert bytes(frame.data) == expected
+    assert np.array_equal(np.asarray(frame), reference_pixels(expected, 64, 8, name))
+    if fmt.layout is not None:
+        assert frame.to_rgb().shape == (8, 64, 3)

@@ -27,12 +27,14 @@ def test_install_into_a_fresh_venv_and_import_from_anywhere(tmp_path):
     elsewhere.mkdir()
     env.pop("KXCAMDR_NATIVE_BUILD_DIR", None)
     script = ("import kxcamdr, numpy; print(kxcamdr.__file__); print(kxcamdr.library_path);"
+              "print(kxcamdr.layer_path);"
               "cams = kxcamdr.cameras(); print([(c.position, c.serial) for c in cams]);"
               "cam = kxcamdr.open(serial='QM74C0002'); cam.window = (0, 0, 64, 8);"
               "print(numpy.asarray(cam.snap()).shape, cam.pixel_format); cam.close()")
     run = subprocess.run([str(venv / "bin" / "python"), "-c", script], cwd=str(elsewhere), env=env,
                          capture_output=True, text=True, check=True)
-    package_file, library, cameras, snap = run.stdout.splitlines()
+    package_file, library, layer, cameras, snap = run.stdout.splitlines()
     assert package_file.startswith(str(venv)) and library.startswith(str(venv))
+    assert layer.startswith(str(venv)) and layer.endswith("libkxcamera.so.1")
     assert cameras == "[(1, 'QM74M0001'), (2, 'QM74C0002')]"
     assert snap == "(8, 64) BayerRG8"

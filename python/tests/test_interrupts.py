@@ -226,6 +226,28 @@ def test_ctrl_c_anywhere_in_a_snapshot_leaves_no_channel_open(streaming_camera, 
     every_point(lambda got: cam.snap(timeout=5), check)
 
 
+def test_ctrl_c_anywhere_in_taking_a_frame_gives_no_pool_frame_away(streaming_camera, ctrl_c_raises):
+    # The layer hands a frame out as the wait returns; a Ctrl-C before its
+    # Frame holds it must give it back, or the pool is one frame short for good.
+    cam, _ = streaming_camera
+    stream = cam.stream(buffers=2, pool=2, timeout=5)
+
+    def check(got, caught, n):
+        # What the interrupted call held lives on in the traceback's frames
+        # (a Frame that took the frame over already, which goes back with them).
+        caught.__traceback__ = None
+        try:
+            both = [stream.get(), stream.get()]  # the whole pool, held at once
+        except kxcamdr.KXError as e:
+            pytest.fail("after an interrupt at point %s a pool frame was lost: %s" % (n, e))
+        assert all(f.ok for f in both)
+
+    try:
+        assert every_point(lambda got: stream.get(), check, limit=2000) > 3
+    finally:
+        stream.stop()
+
+
 def test_ctrl_c_anywhere_in_closing_a_streaming_camera_closes_it(no_cameras, ctrl_c_raises):
     simcam = sim.plug("mono", descriptor(SERIAL))
     simcam.set_frame_rate(2000)

@@ -48,36 +48,59 @@ def test_ranges_are_the_cameras(mono):
     cam, simcam = mono
     assert cam.range("gain") == kxcamdr.Range(0, 1600, 4)
     assert cam.range("adc0") == kxcamdr.Range(8, 12, 2)
-    assert cam.range("exposure") == kxcamdr.Range(1, 10000, 1)
+    assert cam.range("exposure") == kxcamdr.Range(0.01, 10000.0, 0.01)  # ms, the layer's unit
     assert cam.range("pixel_format") == ("Mono8", "Mono16", "Mono10", "Mono10Packed", "Mono12", "Mono12Packed")
-    assert cam.range("trigger_polarity") == (0, 1)
     assert cam.range("window").width == kxcamdr.Range(8, 2448, 8)
     assert cam.range("blanking").second == kxcamdr.Range(8, 2048, 4)
     simcam.set_register(0x72C, 800)  # the camera's own maximum register
     assert cam.range("gain").max == 800
-    with pytest.raises(kxcamdr.ParameterOutOfBoundError):
+    with pytest.raises(kxcamdr.BadValueError, match="800"):  # refused by the layer, naming the limit
         cam.gain = 804
     ranges = cam.ranges()
     assert ranges["snap_speed_value"] == kxcamdr.Range(0, 10, 1)
     assert "reading0" not in ranges
 
 
-def test_exposure_follows_the_unit(mono):
+def test_exposure_is_milliseconds_as_a_float_with_no_unit_to_toggle(mono):
     cam, simcam = mono
     cam.exposure = 20
-    assert simcam.get_register_u32(0x458) == 20000
-    assert cam.exposure_unit == 1000
-    cam.exposure_unit = 1
-    assert cam.exposure == 20000
-    assert cam.range("exposure") == kxcamdr.Range(10, 10000000, 10)
-    cam.exposure = 1230
-    assert simcam.get_register_u32(0x458) == 1230
-    with pytest.raises(ValueError):
-        cam.exposure_unit = 10
-    cam.exposure_unit = 1000
-    assert cam.exposure == 1230  # switching back rewrote the stored value scaled (clamped)
-    with pytest.raises(ValueError, match="whole number"):
-        cam.exposure = 1.5
+    assert simcam.get_register_u32(0x458) == 20000  # the camera's microseconds
+    assert cam.exposure == 20.0 and isinstance(cam.exposure, float)
+    cam.exposure = 1.5
+    assert simcam.get_register_u32(0x458) == 1500
+    assert cam.exposure == 1.5 and cam.ExposureTime == 1500.0
+    assert cam.describe("exposure").unit == "ms" and cam.describe("ExposureTime").unit == "us"
+    sim.trace_clear()
+    with pytest.raises(AttributeError, match="exposure_unit"):
+        cam.exposure_unit = 1  # there is none: the old toggle changed the camera's unit
+    assert [e for e in sim.trace() if e["op"] == "write"] == []
+    assert cam.exposure == 1.5
+
+
+TYPOS = [("exposur", 10), ("Gain_", 5), ("windw", (0, 0, 64, 8)), ("trigger_mode", "software")]
+
+
+@pytest.mark.parametrize("name, value", TYPOS, ids=[t[0] for t in TYPOS])
+def test_assigning_a_name_that_is_no_feature_raises_and_changes_nothing(mono, name, value):
+    cam, _ = mono
+    sim.trace_clear()
+    with pytest.raises(AttributeError, match=name):
+        setattr(cam, name, value)
+    assert [e for e in sim.trace() if e["op"] == "write"] == []
+    assert not hasattr(cam, name)
+    assert name not in vars(cam)
+    with pytest.raises(AttributeError, match="no attribute"):
+        getattr(cam, name)
+
+
+def test_standard_names_and_layer_names_reach_the_same_feature(mono):
+    cam, simcam = mono
+    cam.Gain = 300
+    assert cam.gain == 300 and cam.get("Gain") == 300
+    cam.set("pixel-format", "Mono12")
+    assert cam.PixelFormat == "Mono12"
+    cam.Width = 32
+    assert cam.window.width == 32 and simcam.get_register_u32(0x218) == 32
 
 
 def test_color_camera_formats_follow_its_filter(color):
@@ -89,7 +112,7 @@ def test_color_camera_formats_follow_its_filter(color):
     assert cam.pixel_format == "BayerRG12Packed"
     with pytest.raises(ValueError, match="use BayerRG8"):
         cam.pixel_format = "BayerGR8"
-    with pytest.raises(ValueError, match="unknown PFNC name"):
+    with pytest.raises(ValueError, match="unknown pixel format"):
         cam.pixel_format = "Mono9"
     with pytest.raises(TypeError):
         cam.window = 5

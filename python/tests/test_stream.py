@@ -4,7 +4,6 @@ Every wait is bounded (the stream's timeout, thread joins with a timeout), so
 a hang fails the test instead of stalling the suite."""
 
 import os
-import queue
 import signal
 import subprocess
 import sys
@@ -178,12 +177,17 @@ def test_unplug_during_a_snapshot_raises(mono):
     cam.close()
 
 
-def test_keyboard_interrupt_during_a_stream_ends_cleanly():
-    child = subprocess.Popen([sys.executable, os.path.join(HERE, "interrupted_stream.py")],
+@pytest.mark.parametrize("mode", ["frames", "idle"])
+def test_keyboard_interrupt_during_a_stream_ends_cleanly(mode):
+    # idle: the loop waits on the layer for a frame that never comes; the
+    # wait's short slices let Python raise the interrupt at once.
+    child = subprocess.Popen([sys.executable, os.path.join(HERE, "interrupted_stream.py")] +
+                             (["idle"] if mode == "idle" else []),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline().strip() == "streaming"
         time.sleep(0.2)
+        sent = time.monotonic()
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=20)
     finally:
@@ -191,53 +195,23 @@ def test_keyboard_interrupt_during_a_stream_ends_cleanly():
             child.kill()
     assert child.returncode == 0, err
     assert "interrupted; stream stopped, no callback after close" in out
-
-
-class _EmptiedBetweenLookAndTake(queue.SimpleQueue):
-    """A queue whose consumer empties it between the callback's look at its length and its take.
-
-    The callback looks (qsize) and takes (get_nowait) in two steps; the GIL can
-    pass to the consumer between them, and the consumer can take every queued
-    frame meanwhile. Here that happens on each look that finds a full ring."""
-
-    def qsize(self):
-        size = super().qsize()
-        if size >= 2:
-            while True:
-                try:
-                    super().get_nowait()
-                except queue.Empty:
-                    break
-        return size
-
-
-def test_a_consumer_that_empties_the_queue_while_the_callback_trims_it(mono, monkeypatch):
-    cam, _ = mono
-    monkeypatch.setattr(kxcamdr.stream.queue, "SimpleQueue", _EmptiedBetweenLookAndTake)
-    cam.trigger = "software"
-    with cam.stream(buffers=2, pool=4, timeout=5) as stream:
-        for _ in range(3):  # the third finds the ring full
-            cam.trigger_shot()
-            deadline = time.monotonic() + 5
-            while stream.stats.delivered < _ + 1 and time.monotonic() < deadline:
-                time.sleep(0.01)
-        cam.trigger_shot()
-        assert stream.get().ok  # a frame, not "the frame callback failed"
+    raised = float(out.split("at ")[-1])
+    assert raised - sent < 1.0  # not the stream's 30 s timeout
 
 
 def _interrupt_after(monkeypatch, call):
-    """Makes the driver call raise KeyboardInterrupt once it has returned, as
+    """Makes the layer's call raise KeyboardInterrupt once it has returned, as
     a Ctrl-C pressed during a foreign call is raised."""
-    real = getattr(kxcamdr._library.driver, call)
+    real = getattr(kxcamdr._library.layer, call)
 
     def interrupted(*args):
         real(*args)
         raise KeyboardInterrupt
 
-    monkeypatch.setattr(kxcamdr._library.driver, call, interrupted)
+    monkeypatch.setattr(kxcamdr._library.layer, call, interrupted)
 
 
-@pytest.mark.parametrize("call", ["KXStopSnap", "KXCloseSnap"])
+@pytest.mark.parametrize("call", ["kxc_stream_stop", "kxc_stream_close"])
 def test_keyboard_interrupt_landing_inside_stop_still_ends_the_stream(mono, monkeypatch, call):
     cam, _ = mono
     stream = cam.stream(timeout=5)
@@ -255,7 +229,7 @@ def test_keyboard_interrupt_landing_inside_stop_still_ends_the_stream(mono, monk
         assert again.get().ok
 
 
-@pytest.mark.parametrize("call", ["KXStopSnap", "KXCloseSnap"])
+@pytest.mark.parametrize("call", ["kxc_stream_stop", "kxc_stream_close"])
 def test_keyboard_interrupt_landing_inside_close_still_closes_the_camera(mono, monkeypatch, call):
     cam, simcam = mono
     stream = cam.stream(timeout=5)
@@ -284,7 +258,7 @@ def test_a_frame_longer_than_the_window_is_a_failed_frame_and_the_ring_stays_who
         np.asarray(frames[1])
 
 
-@pytest.mark.parametrize("call", ["KXOpenSnap", "KXStartSnap"])
+@pytest.mark.parametrize("call", ["kxc_stream_open", "kxc_stream_start"])
 @pytest.mark.parametrize("how", ["stream", "snap"])
 def test_keyboard_interrupt_landing_inside_the_start_leaves_no_acquisition_behind(mono, monkeypatch, call, how):
     cam, _ = mono
