@@ -99,14 +99,17 @@ def test_the_delivery_thread_never_takes_the_gil(mono):
         try:
             stats_get(handle, _library.ctypes.byref(counts))
             first = counts.delivered
-            end = time.perf_counter() + 0.4
+            end = time.perf_counter() + 1.0
             while time.perf_counter() < end:  # busy: no bytecode here releases the GIL
                 pass
             stats_get(handle, _library.ctypes.byref(counts))
             during = counts.delivered - first
         finally:
             sys.setswitchinterval(interval)
-    assert during >= 100  # about 400 at 1000 frames/s, counted by the layer while Python held the GIL
+    # About 1000 at 1000 frames/s, counted by the layer while Python held the
+    # GIL; a delivery thread that waited for the GIL would count at most 1.
+    # The bound is low so a loaded two-core machine cannot fail it.
+    assert during >= 10
 
 
 @pytest.mark.parametrize("name, dtype", [("Mono8", np.uint8), ("Mono12", np.uint16), ("Mono12Packed", np.uint16),
