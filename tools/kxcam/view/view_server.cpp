@@ -268,6 +268,7 @@ void ViewServer::Bind() {
     if (options_.testHooks) {
         post("/api/test/unplug", [&session](const json&) { return session.SimUnplug(); });
         post("/api/test/replug", [&session](const json&) { return session.SimReplug(); });
+        post("/api/test/fail-next", [&session](const json&) { return session.SimFailNext(STATUS_HW_IO_TIMEOUT); });
     }
     impl.transport->Start();
 }

@@ -472,6 +472,14 @@ std::optional<Refusal> ViewSession::SimUnplug() {
     return rc == 0 ? std::nullopt : std::optional<Refusal>(FromStatus("qmsim_unplug", rc));
 }
 
+std::optional<Refusal> ViewSession::SimFailNext(int32_t status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const SimControl& sim = Sim();
+    if (!sim.available() || sim.failNext == nullptr || simId_ <= 0) return Invalid("not a simulated camera");
+    int32_t rc = sim.failNext(simId_, status);
+    return rc == 0 ? std::nullopt : std::optional<Refusal>(FromStatus("qmsim_fail_next", rc));
+}
+
 std::optional<Refusal> ViewSession::SimReplug() {
     std::lock_guard<std::mutex> lock(mutex_);
     const SimControl& sim = Sim();

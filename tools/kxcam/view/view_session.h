@@ -65,6 +65,9 @@ public:
     // Test hooks on the simulated camera (unplug and replug the camera shown).
     std::optional<Refusal> SimUnplug();
     std::optional<Refusal> SimReplug();
+    // Fails the simulated camera's next frame with status (one that does not
+    // mean the camera is gone: the counters count it as failed).
+    std::optional<Refusal> SimFailNext(int32_t status);
 
     FrameExchange& frames() { return exchange_; }
     // Stops the watcher and the stream, closes the camera.
