@@ -132,7 +132,8 @@ void NewestWins() {
     // A failed frame brings nothing new, and is released; the good one after it does.
     stream.Deliver(64, -3);
     Expect(!exchange.Take(1, std::chrono::milliseconds(10), header, body), "a failed frame is no frame");
-    Expect(exchange.lastFailure() == -3 && stream.Held() == 0, "its status is noted and the frame released");
+    Expect(exchange.TakeFailure() == -3 && stream.Held() == 0, "its status is noted and the frame released");
+    Expect(exchange.TakeFailure() == KXC_OK, "and told once");
     stream.Deliver(64);
     Expect(static_cast<uint8_t>((*body)[0]) == 3, "the frame taken is the reader's own");
     Expect(exchange.Take(1, std::chrono::milliseconds(10), header, body) && header.sequence == 2 &&

@@ -70,8 +70,9 @@ public:
     // Wakes every waiting reader (shutdown, camera change, a lower after).
     void WakeAll();
 
-    // The status of the last failed frame a reader met, STATUS_OK when none.
-    kxc_status lastFailure() const { return lastFailure_.load(std::memory_order_acquire); }
+    // The status of the last failed frame a reader met since the last call,
+    // KXC_OK when none.
+    kxc_status TakeFailure() { return lastFailure_.exchange(KXC_OK, std::memory_order_acq_rel); }
     // Buffers made so far: stays small however many frames are taken.
     size_t buffersMade() const;
 

@@ -208,8 +208,11 @@ void ViewSession::WatchLoop() {
                 // A frame failed since the last look: the status it failed with
                 // says whether the camera is gone.
                 failedSeen_ = stats.failed;
-                const StatusCode last = exchange_.lastFailure() != KXC_OK ? exchange_.lastFailure()
-                                                                         : camera_->LastFrameStatus();
+                // The driver's status of its latest frame, else that of the
+                // failed frame a page request met (a good frame came since).
+                const StatusCode met = exchange_.TakeFailure();
+                const StatusCode latest = camera_->LastFrameStatus();
+                const StatusCode last = latest != STATUS_OK ? latest : met;
                 lastFailure_ = last != STATUS_OK ? last : lastFailure_;
                 if (MeansGone(lastFailure_)) {
                     LoseCameraLocked("unplugged: the last frame failed with " + StatusName(lastFailure_));
