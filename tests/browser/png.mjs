@@ -1,5 +1,17 @@
-// png.mjs - decodes the PNG files the viewer saves (grey or RGB, 8 or 16 bits, any row filter), for the tests.
+// png.mjs - decodes the PNG files the viewer saves (grey or RGB, 8 or 16 bits, any row filter, CRCs checked), for the tests.
 import { inflateSync } from 'node:zlib';
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
 
 // Returns {width, height, depth, colourType, channels, sBit, samples} with
 // samples one number a channel, row by row.
@@ -13,6 +25,7 @@ export function decodePng(png) {
     const length = png.readUInt32BE(at);
     const type = png.toString('latin1', at + 4, at + 8);
     const data = png.subarray(at + 8, at + 8 + length);
+    if (png.readUInt32BE(at + 8 + length) !== crc32(png.subarray(at + 4, at + 8 + length))) throw new Error(`${type}: wrong CRC`);
     if (type === 'IHDR') header = data;
     if (type === 'sBIT') sBit = [...data];
     if (type === 'IDAT') idat.push(data);
