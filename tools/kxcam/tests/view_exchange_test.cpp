@@ -129,25 +129,29 @@ void NewestWins() {
     Bytes same;
     Expect(exchange.Take(0, std::chrono::milliseconds(0), behind, same) && same == body && behind.sequence == 1,
            "a reader behind shares the frame taken last");
+    stream.Deliver(64);
+    Expect(exchange.Take(0, std::chrono::milliseconds(0), behind, same) && behind.sequence == 2 && behind.number == 4,
+           "a reader behind gets a newer frame the stream has ready instead");
+    body = same;
     // A failed frame brings nothing new, and is released; the good one after it does.
     stream.Deliver(64, -3);
-    Expect(!exchange.Take(1, std::chrono::milliseconds(10), header, body), "a failed frame is no frame");
+    Expect(!exchange.Take(2, std::chrono::milliseconds(10), header, body), "a failed frame is no frame");
     Expect(exchange.TakeFailure() == -3 && stream.Held() == 0, "its status is noted and the frame released");
     Expect(exchange.TakeFailure() == KXC_OK, "and told once");
     stream.Deliver(64);
-    Expect(static_cast<uint8_t>((*body)[0]) == 3, "the frame taken is the reader's own");
-    Expect(exchange.Take(1, std::chrono::milliseconds(10), header, body) && header.sequence == 2 &&
-               static_cast<uint8_t>((*body)[0]) == 5,
+    Expect(static_cast<uint8_t>((*body)[0]) == 4, "the frame taken is the reader's own");
+    Expect(exchange.Take(2, std::chrono::milliseconds(10), header, body) && header.sequence == 3 &&
+               static_cast<uint8_t>((*body)[0]) == 6,
            "the last frame of a burst is taken");
     // Stopped: a reader waits for the start instead of asking again and again.
     stream.Stop();
     auto start = std::chrono::steady_clock::now();
-    Expect(!exchange.Take(2, std::chrono::milliseconds(100), header, body), "nothing while stopped");
+    Expect(!exchange.Take(3, std::chrono::milliseconds(100), header, body), "nothing while stopped");
     Expect(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(90), "a stopped source is waited out");
     stream.Start();
     exchange.Started();
     stream.Deliver(16);
-    Expect(exchange.Take(2, std::chrono::milliseconds(100), header, body) && header.sequence == 3 && body->size() == 16,
+    Expect(exchange.Take(3, std::chrono::milliseconds(100), header, body) && header.sequence == 4 && body->size() == 16,
            "a frame after the start, of the new size");
 }
 

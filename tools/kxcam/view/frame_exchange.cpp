@@ -85,7 +85,7 @@ void FrameExchange::WakeAll() {
 }
 
 size_t FrameExchange::buffersMade() const {
-    std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(readMutex_));
+    std::lock_guard<std::mutex> lock(readMutex_);
     return buffers_.size();
 }
 
@@ -107,14 +107,21 @@ std::shared_ptr<std::string> FrameExchange::FreeBuffer(size_t bytes) {
 
 bool FrameExchange::Take(uint64_t after, std::chrono::milliseconds timeout, FrameHeader& header,
                          std::shared_ptr<const std::string>& out) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock<std::mutex> read(readMutex_);
-    // A reader behind the last frame taken gets that one at once.
+    // A reader behind the last frame taken gets a newer one if the stream
+    // has one ready, else that last frame, at once.
     if (latest_ && latestHeader_.sequence > after) {
-        header = latestHeader_;
-        out = latest_;
+        if (!TakeNew(std::chrono::steady_clock::now(), header, out)) {
+            header = latestHeader_;
+            out = latest_;
+        }
         return true;
     }
+    return TakeNew(std::chrono::steady_clock::now() + timeout, header, out);
+}
+
+bool FrameExchange::TakeNew(std::chrono::steady_clock::time_point deadline, FrameHeader& header,
+                            std::shared_ptr<const std::string>& out) {
     std::unique_lock<std::mutex> state(stateMutex_);
     const uint64_t wakeups = wakeups_;
     uint64_t stoppedAt = UINT64_MAX;  // starts_ when the source said it is stopped

@@ -77,9 +77,12 @@ public:
     size_t buffersMade() const;
 
 private:
+    // With readMutex_ held: waits until deadline for a frame of the source.
+    bool TakeNew(std::chrono::steady_clock::time_point deadline, FrameHeader& header,
+                 std::shared_ptr<const std::string>& out);
     std::shared_ptr<std::string> FreeBuffer(size_t bytes);  // with readMutex_ held
 
-    std::mutex readMutex_;  // readers take turns; guards the fields up to stateMutex_
+    mutable std::mutex readMutex_;  // readers take turns; guards the fields up to stateMutex_
     std::vector<std::shared_ptr<std::string>> buffers_;
     std::shared_ptr<const std::string> latest_;  // the frame taken last, for readers behind it
     FrameHeader latestHeader_;
