@@ -4,9 +4,12 @@ import { join } from 'node:path';
 import { startViewer, launchBrowser, until, root } from './harness.mjs';
 
 // The whole test scene at the 640 x 480 entry of each camera's resolution table.
+// The mono picture shows the inspection views: saturated pixels in red, the
+// histogram on its log scale, the readout of the pixel under the cursor;
+// the colour one is zoomed 2:1.
 const shots = [
-  { file: 'viewer.png', camera: null, exposure: '75' },
-  { file: 'viewer-colour.png', camera: 2, exposure: '45' },
+  { file: 'viewer.png', camera: null, exposure: '64', saturation: true, log: true, zoom: null },
+  { file: 'viewer-colour.png', camera: 2, exposure: '45', saturation: false, log: false, zoom: 2 },
 ];
 const browser = await launchBrowser();
 for (const shot of shots) {
@@ -24,6 +27,14 @@ for (const shot of shots) {
   await page.fill('#input-exposure', shot.exposure);
   await page.press('#input-exposure', 'Tab');
   await until(async () => (await page.locator('#message').textContent()).includes('done'), 'the setting');
+  if (shot.saturation) await page.check('#saturation');
+  if (shot.log) await page.check('#histogram-log');
+  if (shot.zoom) {
+    await page.click(`#zoom-${shot.zoom}`);
+    await page.evaluate(() => { const v = document.getElementById('viewport'); v.scrollLeft = 260; v.scrollTop = 180; });
+  }
+  const box = await page.locator('#viewport').boundingBox();
+  await page.mouse.move(box.x + box.width * 0.7, box.y + box.height * 0.16);
   await page.waitForTimeout(1200);
   await page.screenshot({ path: join(root, 'docs', 'images', shot.file) });
   await page.close();

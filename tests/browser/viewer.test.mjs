@@ -2,8 +2,8 @@
 // shows, that its controls reach the camera (the simulated camera's trace), and who is refused.
 import { test, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { inflateSync } from 'node:zlib';
 import { startViewer, launchBrowser, rawRequest, until, rampByte, u32Hex } from './harness.mjs';
+import { decodePng, downloadBytes } from './png.mjs';
 
 let browser;
 let viewer;
@@ -159,6 +159,8 @@ test('a software trigger in software-trigger mode yields exactly one new frame',
   assertRampFrame(await canvasPixels());
 });
 
+// A Mono8 frame is saved as 8-bit grey, its values as the camera sent them
+// (it was an RGBA screenshot of the canvas before).
 test('the snapshot downloads a PNG of the frame shown', async () => {
   await until(async () => (await sequence()) >= 1, 'a frame');
   await page.click('#stop');
@@ -175,47 +177,10 @@ test('the snapshot downloads a PNG of the frame shown', async () => {
   const shown = await canvasPixels();
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#snapshot')]);
   assert.equal(download.suggestedFilename(), `kxcam-frame-${shown.sequence}.png`);
-  const png = await new Promise((resolvePromise, reject) => {
-    download.createReadStream().then((stream) => {
-      const chunks = [];
-      stream.on('data', (c) => chunks.push(c));
-      stream.on('end', () => resolvePromise(Buffer.concat(chunks)));
-      stream.on('error', reject);
-    }, reject);
-  });
-  assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'PNG signature');
-  assert.equal(png.readUInt32BE(16), 320, 'IHDR width');
-  assert.equal(png.readUInt32BE(20), 240, 'IHDR height');
-  // The pixels: inflate the image data and undo the row filters (RGBA, 8 bit).
-  const [bitDepth, colourType] = [png[24], png[25]];
-  assert.equal(bitDepth, 8);
-  assert.equal(colourType, 6, 'RGBA');
-  const idat = [];
-  for (let at = 8; at < png.length;) {
-    const length = png.readUInt32BE(at);
-    const type = png.toString('latin1', at + 4, at + 8);
-    if (type === 'IDAT') idat.push(png.subarray(at + 8, at + 8 + length));
-    at += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(idat));
-  const stride = 320 * 4;
-  const pixels = Buffer.alloc(stride * 240);
-  for (let y = 0; y < 240; y++) {
-    const filter = raw[y * (stride + 1)];
-    for (let x = 0; x < stride; x++) {
-      const v = raw[y * (stride + 1) + 1 + x];
-      const a = x >= 4 ? pixels[y * stride + x - 4] : 0;
-      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const c = x >= 4 && y > 0 ? pixels[(y - 1) * stride + x - 4] : 0;
-      const p = a + b - c;
-      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
-        : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
-      const predictor = [0, a, b, (a + b) >> 1, paeth][filter];
-      pixels[y * stride + x] = (v + predictor) & 0xff;
-    }
-  }
+  const png = decodePng(await downloadBytes(download));
+  assert.deepEqual([png.width, png.height, png.depth, png.colourType], [320, 240, 8, 0], '320 x 240, 8-bit grey');
   for (let i = 0; i < shown.grey.length; i++) {
-    if (pixels[4 * i] !== shown.grey[i]) assert.fail(`PNG pixel ${i} is ${pixels[4 * i]}, the canvas shows ${shown.grey[i]}`);
+    if (png.samples[i] !== shown.grey[i]) assert.fail(`PNG pixel ${i} is ${png.samples[i]}, the canvas shows ${shown.grey[i]}`);
   }
   assertRampFrame(shown);
 });

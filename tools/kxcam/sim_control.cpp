@@ -33,6 +33,7 @@ SimControl Load() {
     Bind(sim.replug, "qmsim_replug");
     Bind(sim.isOpen, "qmsim_is_open");
     Bind(sim.externalTrigger, "qmsim_external_trigger");
+    Bind(sim.failNext, "qmsim_fail_next");
     Bind(sim.getRegisterU32, "qmsim_get_register_u32");
     Bind(sim.traceClear, "qmsim_trace_clear");
     Bind(sim.setFrameContent, "qmsim_set_frame_content");

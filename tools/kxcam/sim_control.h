@@ -19,6 +19,7 @@ struct SimControl {
     decltype(&qmsim_replug) replug = nullptr;
     decltype(&qmsim_is_open) isOpen = nullptr;
     decltype(&qmsim_external_trigger) externalTrigger = nullptr;
+    decltype(&qmsim_fail_next) failNext = nullptr;
     decltype(&qmsim_get_register_u32) getRegisterU32 = nullptr;
     decltype(&qmsim_trace_clear) traceClear = nullptr;
     decltype(&qmsim_set_frame_content) setFrameContent = nullptr;

@@ -3,7 +3,7 @@
 # (Debian's libboost-dev) for the server, so both targets build the same
 # server code.
 set(_view_dir ${CMAKE_CURRENT_SOURCE_DIR}/view)
-set(_view_page_files index.html viewer.css viewer.js frame_decode.js)
+set(_view_page_files index.html viewer.css viewer.js frame_decode.js png_encode.js favicon.svg)
 list(TRANSFORM _view_page_files PREPEND ${_view_dir}/page/ OUTPUT_VARIABLE _view_page_paths)
 set(_view_generated ${CMAKE_CURRENT_BINARY_DIR}/view/page_files.cpp)
 add_custom_command(OUTPUT ${_view_generated}

@@ -4,6 +4,7 @@
 set(_types_html "text/html; charset=utf-8")
 set(_types_js "text/javascript; charset=utf-8")
 set(_types_css "text/css; charset=utf-8")
+set(_types_svg "image/svg+xml")
 
 set(_out "// Generated from tools/kxcam/view/page by embed_page.cmake: do not edit.\n")
 string(APPEND _out "#include \"view/page_files.h\"\n\nnamespace kxcam {\nnamespace {\n")

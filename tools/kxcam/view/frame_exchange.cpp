@@ -1,110 +1,180 @@
-// frame_exchange.cpp - the driver's ring, noted by the delivery thread and copied out by the viewer's readers.
-#include "frame_exchange.h"
+// frame_exchange.cpp - readers waiting on the layer's newest-only stream, and the buffers their frames are copied into.
+#include "view/frame_exchange.h"
 
 #include <cstring>
+#include <new>
 
 namespace kxcam {
+namespace {
 
-void FrameExchange::Reset(uint32_t buffers, uint64_t frameBytes, uint32_t width, uint32_t height,
-                          const std::string& format) {
-    // Two at least: a copy is known whole only while the other buffers take the frames.
-    if (buffers < 2) buffers = 2;
-    if (buffers > kMaxBuffers) buffers = kMaxBuffers;
-    std::lock_guard<std::mutex> lock(readMutex_);
-    buffers_.assign(buffers, std::vector<uint8_t>(static_cast<size_t>(frameBytes)));
-    pointers_.clear();
-    for (auto& buffer : buffers_) pointers_.push_back(buffer.data());
-    callbackMs_ = std::vector<std::atomic<int64_t>>(buffers);
-    geometry_.width = width;
-    geometry_.height = height;
-    geometry_.bytes = frameBytes;
-    geometry_.format = format;
-    // calls_ keeps counting across streams, so a reader's "after" never sees
-    // an older frame as new.
-    newest_.store(calls_.load(std::memory_order_relaxed) << kIndexBits | kNone, std::memory_order_release);
+// Buffers kept for reuse. Every answer being written holds one; more than
+// this only while that many clients are slow to read, and those are made
+// and freed as they come.
+constexpr size_t kKeptBuffers = 8;
+
+kxc_status StreamWait(void *context, uint32_t timeoutMs, kxc_cancel *cancel, const kxc_frame **frame) {
+    return kxc_stream_wait(static_cast<kxc_stream *>(context), timeoutMs, cancel, frame);
 }
 
-void FrameExchange::Note(uint64_t value) {
-    // seq_cst with the readers' count of waiters: either the waiter sees the
-    // frame or the frame sees the waiter.
-    newest_.store(value);
-    if (waiting_.load() == 0) return;
-    {
-        std::lock_guard<std::mutex> lock(waitMutex_);
-    }
-    arrived_.notify_all();
+void StreamRelease(void *, const kxc_frame *frame) { kxc_frame_release(frame); }
+
+// The layer stamps a frame with the monotonic clock; the page compares it
+// with its own wall clock.
+int64_t WallClockMs(uint64_t monotonicNs) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const int64_t age = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() -
+                        static_cast<int64_t>(monotonicNs);
+    const int64_t wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    return wall - (age > 0 ? age / 1000000 : 0);
 }
 
-void FrameExchange::Publish(uint32_t index, int64_t callbackMs) {
-    const uint64_t call = calls_.load(std::memory_order_relaxed) + 1;
-    calls_.store(call, std::memory_order_release);
-    if (index >= callbackMs_.size()) return;
-    callbackMs_[index].store(callbackMs, std::memory_order_relaxed);
-    published_.store(published_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    Note(call << kIndexBits | index);
+}  // namespace
+
+FrameSource StreamSource(kxc_stream *stream) {
+    FrameSource source;
+    source.wait = [](void *context, uint32_t timeoutMs, kxc_cancel *cancel, const kxc_frame **frame) {
+        return StreamWait(context, timeoutMs, cancel, frame);
+    };
+    source.release = StreamRelease;
+    source.context = stream;
+    return source;
 }
 
-void FrameExchange::Pass() { calls_.store(calls_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+FrameExchange::FrameExchange() {
+    if (kxc_cancel_create(&cancel_) != KXC_OK) throw std::bad_alloc();
+}
 
-uint64_t FrameExchange::dropped() const {
-    const uint64_t published = published_.load(std::memory_order_acquire);
-    const uint64_t taken = taken_.load(std::memory_order_acquire);
-    const uint64_t newest = newest_.load(std::memory_order_acquire);
-    // The newest frame is not dropped while nobody took it yet: a reader may still come.
-    const uint64_t waiting = (newest & kNone) != kNone && (newest >> kIndexBits) > lastTaken_.load() ? 1 : 0;
-    return published > taken + waiting ? published - taken - waiting : 0;
+FrameExchange::~FrameExchange() {
+    Detach();
+    kxc_cancel_destroy(cancel_);
+}
+
+void FrameExchange::Attach(const FrameSource& source) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    source_ = source;
+    attached_ = true;
+    ++starts_;
+    changed_.notify_all();
+}
+
+void FrameExchange::Detach() {
+    std::unique_lock<std::mutex> lock(stateMutex_);
+    attached_ = false;
+    ++wakeups_;
+    // A reader inside the source's wait leaves it now; the token is reset
+    // by the reader that sees it fired.
+    kxc_cancel_fire(cancel_);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return users_ == 0; });
+    source_ = FrameSource{};
+}
+
+void FrameExchange::Started() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    ++starts_;
+    changed_.notify_all();
 }
 
 void FrameExchange::WakeAll() {
-    wakeups_.fetch_add(1, std::memory_order_acq_rel);
-    {
-        std::lock_guard<std::mutex> lock(waitMutex_);
-    }
-    arrived_.notify_all();
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    ++wakeups_;
+    kxc_cancel_fire(cancel_);
+    changed_.notify_all();
 }
 
-bool FrameExchange::Take(uint64_t after, std::chrono::milliseconds timeout, FrameHeader& header, std::string& out) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    uint64_t wakeups = wakeups_.load(std::memory_order_acquire);
-    auto newer = [&](uint64_t value) { return (value & kNone) != kNone && (value >> kIndexBits) > after; };
-    std::unique_lock<std::mutex> read(readMutex_);
-    for (;;) {
-        const uint64_t value = newest_.load(std::memory_order_acquire);
-        if (newer(value)) {
-            const uint64_t call = value >> kIndexBits;
-            const size_t index = static_cast<size_t>(value & kNone);
-            const int64_t callbackMs = callbackMs_[index].load(std::memory_order_relaxed);
-            out.assign(reinterpret_cast<const char *>(buffers_[index].data()), buffers_[index].size());
-            // Whole unless the driver came round to this buffer meanwhile: it
-            // writes it again only once the callbacks of the ring's other
-            // buffers have returned.
+size_t FrameExchange::buffersMade() const {
+    std::lock_guard<std::mutex> lock(readMutex_);
+    return buffers_.size();
+}
+
+std::shared_ptr<std::string> FrameExchange::FreeBuffer(size_t bytes) {
+    for (auto& buffer : buffers_) {
+        // Only the exchange holds it: every answer that shared it is gone.
+        // The acquire fence pairs with the release of the last holder's
+        // count, so its reads of the bytes are over before they are written.
+        if (buffer.use_count() == 1) {
             std::atomic_thread_fence(std::memory_order_acquire);
-            if (calls_.load(std::memory_order_relaxed) - call < buffers_.size() - 1) {
-                header = geometry_;
-                header.sequence = call;
-                header.callbackMs = callbackMs;
-                if (call > lastTaken_.load(std::memory_order_relaxed)) {
-                    lastTaken_.store(call, std::memory_order_release);
-                    taken_.fetch_add(1, std::memory_order_acq_rel);
-                }
-                return true;
-            }
-            // Overtaken: a newer frame is noted by now.
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            continue;
+            buffer->resize(bytes);
+            return buffer;
         }
-        read.unlock();
-        {
-            std::unique_lock<std::mutex> wait(waitMutex_);
-            waiting_.fetch_add(1);
-            bool woken = arrived_.wait_until(wait, deadline, [&] {
-                return newer(newest_.load()) || wakeups_.load(std::memory_order_acquire) != wakeups;
-            });
-            waiting_.fetch_sub(1);
-            if (!woken) return false;
+    }
+    auto buffer = std::make_shared<std::string>(bytes, '\0');
+    if (buffers_.size() < kKeptBuffers) buffers_.push_back(buffer);
+    return buffer;
+}
+
+bool FrameExchange::Take(uint64_t after, std::chrono::milliseconds timeout, FrameHeader& header,
+                         std::shared_ptr<const std::string>& out) {
+    std::unique_lock<std::mutex> read(readMutex_);
+    // A reader behind the last frame taken gets a newer one if the stream
+    // has one ready, else that last frame, at once.
+    if (latest_ && latestHeader_.sequence > after) {
+        if (!TakeNew(std::chrono::steady_clock::now(), header, out)) {
+            header = latestHeader_;
+            out = latest_;
         }
-        if (wakeups_.load(std::memory_order_acquire) != wakeups) return false;
-        read.lock();
+        return true;
+    }
+    return TakeNew(std::chrono::steady_clock::now() + timeout, header, out);
+}
+
+bool FrameExchange::TakeNew(std::chrono::steady_clock::time_point deadline, FrameHeader& header,
+                            std::shared_ptr<const std::string>& out) {
+    std::unique_lock<std::mutex> state(stateMutex_);
+    const uint64_t wakeups = wakeups_;
+    uint64_t stoppedAt = UINT64_MAX;  // starts_ when the source said it is stopped
+    for (;;) {
+        const bool ready = changed_.wait_until(state, deadline, [&] {
+            return wakeups_ != wakeups || (attached_ && starts_ != stoppedAt);
+        });
+        if (!ready || wakeups_ != wakeups) return false;
+        const FrameSource source = source_;
+        const uint64_t starts = starts_;
+        ++users_;
+        state.unlock();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const kxc_frame *frame = nullptr;
+        const kxc_status rc =
+            source.wait(source.context, static_cast<uint32_t>(left.count() > 0 ? left.count() : 0), cancel_, &frame);
+        if (rc == KXC_OK && frame->status == KXC_OK) {
+            const kxc_pixel_format *format = kxc_pixel_format_by_pfnc(frame->pfnc);
+            std::shared_ptr<std::string> buffer = FreeBuffer(static_cast<size_t>(frame->bytes));
+            std::memcpy(&(*buffer)[0], frame->data, static_cast<size_t>(frame->bytes));
+            FrameHeader taken;
+            taken.sequence = ++sequence_;
+            taken.number = frame->number;
+            taken.width = frame->width;
+            taken.height = frame->height;
+            taken.bytes = frame->bytes;
+            taken.callbackMs = WallClockMs(frame->timestamp_ns);
+            taken.format = format != nullptr ? format->name : "unknown";
+            taken.significantBits = format != nullptr ? format->significant_bits : 8;
+            source.release(source.context, frame);
+            state.lock();
+            --users_;
+            changed_.notify_all();
+            state.unlock();
+            latest_ = buffer;
+            latestHeader_ = taken;
+            header = taken;
+            out = std::move(buffer);
+            return true;
+        }
+        if (rc == KXC_OK) {
+            // A failed frame carries no picture: noted, and the next one awaited.
+            lastFailure_.store(frame->status, std::memory_order_release);
+            source.release(source.context, frame);
+        }
+        state.lock();
+        --users_;
+        changed_.notify_all();
+        if (rc == KXC_CANCELLED) kxc_cancel_reset(cancel_);
+        // Stopped (or closed): wait until it starts again rather than ask
+        // it over and over.
+        if (rc == KXC_STOPPED) stoppedAt = starts;
+        if (rc == KXC_TIMEOUT || (rc != KXC_OK && rc != KXC_CANCELLED && rc != KXC_STOPPED)) return false;
     }
 }
 

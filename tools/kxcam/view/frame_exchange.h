@@ -1,4 +1,4 @@
-// frame_exchange.h - newest-wins hand-over of frames from the delivery thread to the viewer's readers.
+// frame_exchange.h - the camera layer's newest-only stream as the viewer's readers take it, each frame copied once into a reused buffer.
 #ifndef KXCAM_VIEW_FRAME_EXCHANGE_H
 #define KXCAM_VIEW_FRAME_EXCHANGE_H
 
@@ -6,86 +6,98 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "kxcamera.h"
+
 namespace kxcam {
 
-// What the page needs to draw a frame besides its bytes.
+// What the page needs to draw a frame besides its bytes: the layer's facts
+// of the frame.
 struct FrameHeader {
-    uint64_t sequence = 0;       // grows with every frame; never 0 for a frame
+    uint64_t sequence = 0;       // grows with every frame taken; never 0 for a frame
+    uint64_t number = 0;         // the layer's number of the frame in its stream
     uint32_t width = 0;
     uint32_t height = 0;
     uint64_t bytes = 0;
-    int64_t callbackMs = 0;      // wall clock (ms since 1970) when the driver's callback ran
-    std::string format;          // PFNC name; assigned once per stream, never per frame
+    int64_t callbackMs = 0;      // wall clock (ms since 1970) when the frame arrived from the driver
+    std::string format;          // PFNC name, from the layer's table
+    uint32_t significantBits = 8;
 };
 
-// The exchange owns the driver's ring. The delivery thread only notes which
-// buffer holds the newest frame (a few stores, no copy, no lock, no wait); a
-// reader copies that buffer itself, at its own pace, under its own lock.
-// The driver writes the ring round-robin, so a buffer is written again only
-// after the callbacks of the ring's other buffers have returned: a reader
-// that sees, after its copy, that fewer of them came than the ring has
-// buffers knows its copy is whole. One the driver may have overtaken is
-// discarded and the newer frame taken instead. So the camera never waits for
-// a page, a page always gets the newest frame (the last of a burst too), and
-// a frame once taken is the reader's own.
+// Where the exchange waits for frames: a KXC_STREAM_NEWEST stream of the
+// layer in the viewer, a stand-in in tests.
+struct FrameSource {
+    kxc_status (*wait)(void *context, uint32_t timeoutMs, kxc_cancel *cancel, const kxc_frame **frame) = nullptr;
+    void (*release)(void *context, const kxc_frame *frame) = nullptr;
+    void *context = nullptr;
+};
+
+// The source of a layer stream.
+FrameSource StreamSource(kxc_stream *stream);
+
+// Readers (the viewer's frame feed) wait here for a frame newer than the
+// one they have. The layer's newest-only stream keeps the newest frame, so
+// a frame no reader asks for costs nothing but the layer's own copy out of
+// the driver's ring, and the last frame of a burst waits for the next
+// reader. A reader's frame is copied once out of the layer's frame into a
+// buffer of the exchange's own, and the layer's frame released at once: a
+// slow client never holds the stream's pool. Buffers are reused once every
+// answer that shared one is written, so a steady stream allocates nothing.
 class FrameExchange {
 public:
-    // Allocates a ring of buffers frames of frameBytes each and forgets every
-    // frame. Only while the driver does not use the ring (the image channel
-    // is closed); waits for a reader still copying.
-    void Reset(uint32_t buffers, uint64_t frameBytes, uint32_t width, uint32_t height, const std::string& format);
-    // The ring for KXStartSnap.
-    void **ring() { return pointers_.data(); }
-    uint32_t buffers() const { return static_cast<uint32_t>(pointers_.size()); }
+    FrameExchange();
+    ~FrameExchange();
+    FrameExchange(const FrameExchange&) = delete;
+    FrameExchange& operator=(const FrameExchange&) = delete;
 
-    // Delivery thread only, once per callback: a good frame is in ring
-    // buffer index (Publish), or the callback brought no frame (Pass).
-    void Publish(uint32_t index, int64_t callbackMs);
-    void Pass();
+    // A new source (a stream opened); readers use it from now on.
+    void Attach(const FrameSource& source);
+    // Readers stop using the source; returns once none is inside it, so it
+    // may be closed then.
+    void Detach();
+    // The source was (re)started: readers that found it stopped wait again.
+    void Started();
 
     // Any reader thread (readers take turns): waits up to timeout for a
-    // frame with a sequence above after and copies it into out (header into
-    // header). Returns false when none came.
-    bool Take(uint64_t after, std::chrono::milliseconds timeout, FrameHeader& header, std::string& out);
-    // Wakes every waiting reader (shutdown, camera change).
+    // frame with a sequence above after; out receives its bytes, shared
+    // (read-only) with every other reader of the same frame.
+    bool Take(uint64_t after, std::chrono::milliseconds timeout, FrameHeader& header,
+              std::shared_ptr<const std::string>& out);
+    // Wakes every waiting reader (shutdown, camera change, a lower after).
     void WakeAll();
 
-    // Good frames noted since the program started.
-    uint64_t published() const { return published_.load(std::memory_order_acquire); }
-    // Good frames no reader took before a newer one came.
-    uint64_t dropped() const;
+    // The status of the last failed frame a reader met since the last call,
+    // KXC_OK when none.
+    kxc_status TakeFailure() { return lastFailure_.exchange(KXC_OK, std::memory_order_acq_rel); }
+    // Buffers made so far: stays small however many frames are taken.
+    size_t buffersMade() const;
 
 private:
-    // newest_ packs the callback number of the newest good frame with its
-    // ring buffer; kNone as the buffer: no frame of this ring yet.
-    static constexpr uint32_t kIndexBits = 8;
-    static constexpr uint64_t kNone = (uint64_t{1} << kIndexBits) - 1;
-    static constexpr uint32_t kMaxBuffers = kNone;
+    // With readMutex_ held: waits until deadline for a frame of the source.
+    bool TakeNew(std::chrono::steady_clock::time_point deadline, FrameHeader& header,
+                 std::shared_ptr<const std::string>& out);
+    std::shared_ptr<std::string> FreeBuffer(size_t bytes);  // with readMutex_ held
 
-    void Note(uint64_t value);
+    mutable std::mutex readMutex_;  // readers take turns; guards the fields up to stateMutex_
+    std::vector<std::shared_ptr<std::string>> buffers_;
+    std::shared_ptr<const std::string> latest_;  // the frame taken last, for readers behind it
+    FrameHeader latestHeader_;
+    uint64_t sequence_ = 0;
 
-    // Sized by Reset only, while no reader copies (readMutex_) and the
-    // driver does not write.
-    std::vector<std::vector<uint8_t>> buffers_;
-    std::vector<void *> pointers_;
-    std::vector<std::atomic<int64_t>> callbackMs_;  // per buffer, the time of the frame in it
-    FrameHeader geometry_;
+    mutable std::mutex stateMutex_;  // guards the fields below; never held across a wait of the source
+    std::condition_variable changed_;
+    FrameSource source_;
+    bool attached_ = false;
+    int users_ = 0;           // readers inside the source's wait
+    uint64_t starts_ = 0;     // Started() calls
+    uint64_t wakeups_ = 0;    // WakeAll() calls
+    kxc_cancel *cancel_ = nullptr;
 
-    std::atomic<uint64_t> calls_{0};      // callbacks so far; written by the delivery thread only
-    std::atomic<uint64_t> newest_{kNone};
-    std::atomic<uint64_t> published_{0};  // written by the delivery thread only
-    std::atomic<uint64_t> taken_{0};      // frames readers took, each once
-    std::atomic<uint64_t> lastTaken_{0};  // callback number of the newest frame taken
-    std::atomic<int> waiting_{0};         // readers waiting for a frame
-
-    std::mutex readMutex_;                // readers take turns at copying
-    std::mutex waitMutex_;                // guards nothing but the wait below; held only for instants
-    std::condition_variable arrived_;
-    std::atomic<uint64_t> wakeups_{0};
+    std::atomic<kxc_status> lastFailure_{KXC_OK};
 };
 
 }  // namespace kxcam

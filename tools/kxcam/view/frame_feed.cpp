@@ -37,8 +37,8 @@ void FrameFeed::Watch() {
         taking_ = after;
         lock.unlock();
         FeedFrame frame;
-        auto bytes = std::make_shared<std::string>();
-        const bool got = take_(after, wait_, frame.header, *bytes);
+        std::shared_ptr<const std::string> bytes;
+        const bool got = take_(after, wait_, frame.header, bytes);
         lock.lock();
         taking_.reset();
         if (!got) continue;

@@ -29,12 +29,14 @@ struct FeedFrame {
 // thread takes each new frame once, for the lowest "after" of the requests
 // waiting, and every request that frame is newer for gets the same bytes.
 // So a thousand waiting requests cost one copy of each frame and no server
-// thread, and a request waits no longer than its own timeout.
+// thread, and a request waits no longer than its own timeout. The bytes
+// are the exchange's reused buffer, shared by every answer of that frame.
 class FrameFeed {
 public:
     // take: waits up to timeout for a frame above after (the exchange's
     // Take); wake: ends such a wait early (the exchange's WakeAll).
-    using Take = std::function<bool(uint64_t after, std::chrono::milliseconds timeout, FrameHeader&, std::string&)>;
+    using Take = std::function<bool(uint64_t after, std::chrono::milliseconds timeout, FrameHeader&,
+                                    std::shared_ptr<const std::string>&)>;
     using Wake = std::function<void()>;
     // frame is null when none came within the wait.
     using Answer = std::function<void(const FeedFrame *frame)>;

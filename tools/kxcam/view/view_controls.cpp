@@ -67,16 +67,15 @@ const char *FormName(ValueForm form) {
 
 const std::vector<ViewControl>& ViewControls() {
     static const std::vector<ViewControl> kControls = {
-        {"resolution", "Resolution", ValueForm::Choice, 1, true},
-        {"window", "Window", ValueForm::Integers, 4, true},
-        {"pixel-format", "Pixel format", ValueForm::Choice, 1, true},
-        {"exposure", "Exposure", ValueForm::Decimal, 1, false},
-        {"gain", "Gain", ValueForm::Integers, 1, false},
-        // The driver refuses a snap mode change while acquisition runs.
-        {"snap-mode", "Trigger mode", ValueForm::Choice, 1, true},
-        {"mirror1", "Mirror 1", ValueForm::Switch, 1, false},
-        {"mirror2", "Mirror 2", ValueForm::Switch, 1, false},
-        {"blanking", "Blanking", ValueForm::Integers, 2, false},
+        {"resolution", "Resolution", ValueForm::Choice, 1},
+        {"window", "Window", ValueForm::Integers, 4},
+        {"pixel-format", "Pixel format", ValueForm::Choice, 1},
+        {"exposure", "Exposure", ValueForm::Decimal, 1},
+        {"gain", "Gain", ValueForm::Integers, 1},
+        {"snap-mode", "Trigger mode", ValueForm::Choice, 1},
+        {"mirror1", "Mirror 1", ValueForm::Switch, 1},
+        {"mirror2", "Mirror 2", ValueForm::Switch, 1},
+        {"blanking", "Blanking", ValueForm::Integers, 2},
     };
     return kControls;
 }
@@ -90,17 +89,29 @@ const ViewControl *FindViewControl(const std::string& parameter) {
 std::vector<std::string> ControlOptions(const ViewControl& control, const Camera& camera) {
     std::vector<std::string> options;
     const std::string name = control.parameter;
-    try {
-        if (name == "pixel-format") {
-            for (const PixelFormat *f : OfferedPixelFormats(camera)) options.push_back(f->name);
-        } else if (name == "snap-mode") {
-            for (const TriggerModeRow& row : TriggerModes()) options.push_back(row.name);
-        } else if (name == "resolution") {
-            size_t entries = ResolutionLabels(camera).size();
-            for (size_t i = 0; i < entries; ++i) options.push_back(std::to_string(i));
-        }
-    } catch (const std::exception&) {
-        // A camera without the table offers nothing to choose.
+    if (name == "resolution") {
+        // Chosen by index; the page labels each with its size.
+        size_t entries = ResolutionLabels(camera).size();
+        for (size_t i = 0; i < entries; ++i) options.push_back(std::to_string(i));
+        return options;
+    }
+    // The layer's choices on this camera: formats of its colour filter,
+    // the entries of its snap-mode table. A camera without them offers none.
+    std::vector<char> text(1024);
+    size_t needed = 0;
+    kxc_status rc = kxc_feature_choices(camera.layer(), control.parameter, text.data(), text.size(), &needed);
+    if (rc == KXC_BUFFER_TOO_SMALL) {
+        text.resize(needed);
+        rc = kxc_feature_choices(camera.layer(), control.parameter, text.data(), text.size(), &needed);
+    }
+    if (rc != KXC_OK) return options;
+    const std::string all = text.data();
+    size_t begin = 0;
+    while (begin < all.size()) {
+        size_t bar = all.find('|', begin);
+        if (bar == std::string::npos) bar = all.size();
+        if (bar > begin) options.push_back(all.substr(begin, bar - begin));
+        begin = bar + 1;
     }
     return options;
 }
@@ -146,12 +157,16 @@ json DescribeControls(const Camera& camera) {
     json controls = json::array();
     for (const ViewControl& c : ViewControls()) {
         const Parameter& p = FindParameter(c.parameter);
+        const kxc_feature_info *info = kxc_feature_find(c.parameter);
+        if (info == nullptr) continue;
         json entry{{"name", c.parameter},
                    {"label", c.label},
                    {"form", FormName(c.form)},
-                   {"values", p.values},
+                   {"values", info->fields},
                    {"value", ValueOf(p, camera)},
-                   {"unit", p.unit},
+                   {"unit", info->unit},
+                   {"description", info->description},
+                   {"restarts", (info->access & KXC_ACCESS_LOCKED_STREAMING) != 0},
                    {"range", json(RangeJson(TryRange(p, camera)))}};
         if (c.form == ValueForm::Choice) entry["options"] = ControlOptions(c, camera);
         if (std::string(c.parameter) == "resolution") entry["labels"] = ResolutionLabels(camera);

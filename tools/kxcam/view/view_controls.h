@@ -1,4 +1,4 @@
-// view_controls.h - the controls the viewer page offers, as a table, and the check of each value.
+// view_controls.h - the controls the viewer page offers (features of the camera layer), and the check of each value.
 #ifndef KXCAM_VIEW_CONTROLS_H
 #define KXCAM_VIEW_CONTROLS_H
 
@@ -26,8 +26,10 @@ struct ViewControl {
     const char *label;
     ValueForm form;
     unsigned count;         // integers in the value (Integers only)
-    bool restartsStream;    // the driver takes it only while stopped (frame size, snap mode): the stream stops and starts again around it
 };
+// Unit, description, range, choices and whether a control is refused while
+// streaming all come from the camera layer's feature table; this table only
+// says which features the page offers, in which order, and how it edits them.
 
 const std::vector<ViewControl>& ViewControls();
 const ViewControl *FindViewControl(const std::string& parameter);
@@ -40,7 +42,8 @@ std::vector<std::string> ControlOptions(const ViewControl& control, const Camera
 // otherwise why not. Never asks the driver to judge a malformed value.
 std::string CheckValue(const ViewControl& control, const std::string& text, const std::vector<std::string>& options);
 
-// Every control with its value, range, unit and options, as the page reads them.
+// Every control with its value, range, unit, description and options, as
+// the page reads them.
 nlohmann::json DescribeControls(const Camera& camera);
 
 }  // namespace kxcam

@@ -197,7 +197,8 @@ void ViewServer::Bind() {
 
     impl.feed = std::make_unique<FrameFeed>(
         impl.io, kViewLimits.frameWait,
-        [&session](uint64_t after, std::chrono::milliseconds timeout, FrameHeader& header, std::string& out) {
+        [&session](uint64_t after, std::chrono::milliseconds timeout, FrameHeader& header,
+                   std::shared_ptr<const std::string>& out) {
             return session.frames().Take(after, timeout, header, out);
         },
         [&session] { session.frames().WakeAll(); });
@@ -253,9 +254,21 @@ void ViewServer::Bind() {
         if (position < 1 || position > 1024) return Refusal{"", "invalid value", 0, "no camera at that position"};
         return session.SelectCamera(static_cast<int32_t>(position));
     });
+    // The camera's settings through the layer: the text to save, and a text to apply.
+    impl.gets["/api/settings"] = onHandler([&session](const HttpRequest&) {
+        std::string text;
+        const std::optional<Refusal> refusal = session.SaveSettings(text);
+        if (refusal) return Answer(refusal);
+        HttpReply res;
+        Headers(res);
+        res.SetText(std::move(text), "application/json");
+        return res;
+    });
+    post("/api/settings", [&session](const json& body) { return session.LoadSettings(body.dump()); });
     if (options_.testHooks) {
         post("/api/test/unplug", [&session](const json&) { return session.SimUnplug(); });
         post("/api/test/replug", [&session](const json&) { return session.SimReplug(); });
+        post("/api/test/fail-next", [&session](const json&) { return session.SimFailNext(STATUS_HW_IO_TIMEOUT); });
     }
     impl.transport->Start();
 }

@@ -2,6 +2,7 @@
 // picking it up again after an unplug.
 #include "view/view_session.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "parameters.h"
@@ -14,22 +15,18 @@ namespace {
 
 using json = nlohmann::json;
 
-// Buffers in the driver's ring, which the page's requests copy frames out
-// of: a copy stays whole while the camera fills the others, so at 2 MB a
-// frame the camera may send four more during one copy.
-constexpr uint32_t kRingSize = 6;
+// Frames of the stream's pool: the newest, one a reader is copying, and
+// room for the delivery thread to fill the next meanwhile.
+constexpr uint32_t kPoolFrames = 4;
+constexpr uint32_t kRingBuffers = 4;
+// In a trigger mode, no frame for this long means the camera waits for a trigger.
+constexpr auto kTriggerQuiet = std::chrono::milliseconds(1000);
 // How often the watcher looks at the camera (and tries to open it again
 // while it is gone).
 constexpr auto kWatchPeriod = std::chrono::milliseconds(250);
 constexpr auto kProbePeriod = std::chrono::milliseconds(1000);
 // A register every camera model has; reading it tells whether the camera is still there.
 constexpr uint32_t kProbeRegister = 0x29C;
-
-int64_t WallClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 bool MeansGone(StatusCode status) {
     return status == STATUS_HW_IO_ERROR || status == STATUS_NO_DEVICE_FOUND || status == STATUS_DEVICE_HANDLE_INVALID;
@@ -56,6 +53,16 @@ Refusal Invalid(const std::string& reason) { return Refusal{"", "invalid value",
 
 Refusal Unplugged() {
     return Refusal{"", "unplugged", 0, "the camera is gone; the viewer opens it again as soon as it is back"};
+}
+
+std::string LayerError() {
+    char text[2048];
+    kxc_last_error(text, sizeof text);
+    return text;
+}
+
+void CheckLayer(kxc_status rc, const char *call) {
+    if (rc != KXC_OK) throw DriverError(std::string(call) + ": " + LayerError(), rc);
 }
 
 std::string InfoText(const Camera& camera, uint32_t type) {
@@ -119,7 +126,6 @@ void ViewSession::Shutdown() {
 
 void ViewSession::OpenLocked() {
     lostReason_.clear();
-    lost_.store(false, std::memory_order_release);
     name_ = InfoText(*camera_, 7);
     sensor_ = InfoText(*camera_, 12);
     generation_.fetch_add(1, std::memory_order_acq_rel);
@@ -129,27 +135,46 @@ void ViewSession::StartLocked() {
     if (!camera_ || streaming_) return;
     geometry_ = camera_->Geometry();
     FrameBufferBytes(geometry_.bytes);  // refuses a size no buffer can hold
-    // The driver copies a whole frame into each buffer, so each holds one
-    // frame of the current format; sized here, never per frame.
-    exchange_.Reset(kRingSize, geometry_.bytes, geometry_.width, geometry_.height,
-                    geometry_.format ? geometry_.format->name : "unknown");
-    Check(KXOpenSnap(camera_->handle(), &ViewSession::OnFrame, this), "KXOpenSnap");
-    opened_ = true;
-    StatusCode rc = KXStartSnap(camera_->handle(), exchange_.ring(), exchange_.buffers());
-    if (rc != STATUS_OK) {
-        KXCloseSnap(camera_->handle());
-        opened_ = false;
-        Check(rc, "KXStartSnap");
+    char mode[32] = "";
+    triggered_ = kxc_feature_get_text(camera_->layer(), "TriggerMode", mode, sizeof mode, nullptr) == KXC_OK &&
+                 std::strcmp(mode, "Off") != 0;
+    kxc_stream_config config{};
+    config.mode = KXC_STREAM_NEWEST;
+    config.pool_frames = kPoolFrames;
+    config.ring_buffers = kRingBuffers;
+    CheckLayer(kxc_stream_open(camera_->layer(), &config, &stream_), "kxc_stream_open");
+    const kxc_status rc = kxc_stream_start(stream_);
+    if (rc != KXC_OK) {
+        const std::string why = LayerError();
+        kxc_stream_close(stream_);
+        stream_ = nullptr;
+        throw DriverError("kxc_stream_start: " + why, rc);
     }
+    exchange_.Attach(StreamSource(stream_));
     streaming_ = true;
+    startedAt_ = std::chrono::steady_clock::now();
 }
 
+kxc_stream_stats ViewSession::StatsLocked() const {
+    kxc_stream_stats now{};
+    if (stream_ != nullptr) kxc_stream_stats_get(stream_, &now);
+    now.delivered += before_.delivered;
+    now.failed += before_.failed;
+    now.dropped += before_.dropped;
+    now.skipped += before_.skipped;
+    now.handed += before_.handed;
+    return now;
+}
+
+// The frame's layout may change while it is stopped (format, window, snap
+// mode): the stream is closed, and opened again for the new layout.
 void ViewSession::StopLocked() {
-    if (!camera_) return;
-    if (streaming_) KXStopSnap(camera_->handle());
-    if (opened_) KXCloseSnap(camera_->handle());
+    if (stream_ == nullptr) return;
+    exchange_.Detach();
+    before_ = StatsLocked();
+    kxc_stream_close(stream_);
+    stream_ = nullptr;
     streaming_ = false;
-    opened_ = false;
 }
 
 void ViewSession::LoseCameraLocked(const std::string& reason) {
@@ -160,26 +185,6 @@ void ViewSession::LoseCameraLocked(const std::string& reason) {
     exchange_.WakeAll();
 }
 
-int32_t KX_API ViewSession::OnFrame(SnapInfo *info) {
-    static_cast<ViewSession *>(info->context)->HandleFrame(info->bufferIndex);
-    return 0;
-}
-
-void ViewSession::HandleFrame(uint32_t bufferIndex) {
-    // Runs on the delivery thread: no lock, no allocation, no waiting.
-    // camera_ and the ring stay as they are until KXCloseSnap has returned.
-    StatusCode status = camera_->LastFrameStatus();
-    if (status != STATUS_OK) {
-        lastFailure_.store(status, std::memory_order_relaxed);
-        failed_.fetch_add(1, std::memory_order_release);
-        if (MeansGone(status)) lost_.store(true, std::memory_order_release);
-        exchange_.Pass();
-        return;
-    }
-    exchange_.Publish(bufferIndex, WallClockMs());
-    delivered_.fetch_add(1, std::memory_order_release);
-}
-
 void ViewSession::WatchLoop() {
     auto lastProbe = std::chrono::steady_clock::now();
     while (!stop_.load(std::memory_order_acquire)) {
@@ -187,16 +192,32 @@ void ViewSession::WatchLoop() {
         std::lock_guard<std::mutex> lock(mutex_);
         auto now = std::chrono::steady_clock::now();
         double window = std::chrono::duration<double>(now - rateSince_).count();
+        const kxc_stream_stats stats = StatsLocked();
+        const uint64_t good = stats.delivered - stats.failed;
+        if (good != goodSeen_) {
+            goodSeen_ = good;
+            lastGoodAt_ = now;
+        }
         if (window >= 1.0) {
-            uint64_t frames = delivered_.load(std::memory_order_acquire);
-            rate_ = static_cast<double>(frames - rateFrames_) / window;
-            rateFrames_ = frames;
+            rate_ = static_cast<double>(good - rateFrames_) / window;
+            rateFrames_ = good;
             rateSince_ = now;
         }
         if (camera_) {
-            if (lost_.load(std::memory_order_acquire)) {
-                LoseCameraLocked("unplugged: the last frame failed with " + StatusName(lastFailure_.load()));
-                continue;
+            if (stats.failed != failedSeen_) {
+                // A frame failed since the last look: the status it failed with
+                // says whether the camera is gone.
+                failedSeen_ = stats.failed;
+                // The driver's status of its latest frame, else that of the
+                // failed frame a page request met (a good frame came since).
+                const StatusCode met = exchange_.TakeFailure();
+                const StatusCode latest = camera_->LastFrameStatus();
+                const StatusCode last = latest != STATUS_OK ? latest : met;
+                lastFailure_ = last != STATUS_OK ? last : lastFailure_;
+                if (MeansGone(lastFailure_)) {
+                    LoseCameraLocked("unplugged: the last frame failed with " + StatusName(lastFailure_));
+                    continue;
+                }
             }
             if (now - lastProbe < kProbePeriod) continue;
             lastProbe = now;
@@ -226,16 +247,34 @@ void ViewSession::WatchLoop() {
 
 json ViewSession::Status() {
     std::lock_guard<std::mutex> lock(mutex_);
+    const kxc_stream_stats stats = StatsLocked();
+    // What the picture is: live frames, a camera waiting for its trigger
+    // (the picture is the last frame triggered), stopped, or gone.
+    const char *state = "streaming";
+    if (!camera_) {
+        state = "unplugged";
+    } else if (!streaming_) {
+        state = "stopped";
+    } else if (triggered_) {
+        const auto since = std::max(startedAt_, lastGoodAt_);
+        if (std::chrono::steady_clock::now() - since >= kTriggerQuiet || lastGoodAt_ < startedAt_)
+            state = "waiting for trigger";
+    }
     json status{{"connected", camera_ != nullptr},
                 {"lost", lostReason_},
                 {"generation", generation_.load(std::memory_order_acquire)},
                 {"streaming", streaming_},
-                {"delivered", delivered_.load(std::memory_order_acquire)},
-                {"failed", failed_.load(std::memory_order_acquire)},
-                {"dropped", exchange_.dropped()},
+                {"state", state},
+                {"trigger", triggered_},
+                // The camera's frames: good ones and failed ones; then what
+                // the viewer did not show: skipped (a newer frame came before
+                // the page asked) and dropped (no room in the stream's pool).
+                {"delivered", stats.delivered - stats.failed},
+                {"failed", stats.failed},
+                {"skipped", stats.skipped},
+                {"dropped", stats.dropped},
                 {"fps", rate_}};
-    int32_t last = lastFailure_.load(std::memory_order_acquire);
-    status["lastFailure"] = last == STATUS_OK ? json(nullptr) : json(StatusName(last));
+    status["lastFailure"] = lastFailure_ == STATUS_OK ? json(nullptr) : json(StatusName(lastFailure_));
     return status;
 }
 
@@ -288,7 +327,10 @@ std::optional<Refusal> ViewSession::Set(const std::string& name, const std::stri
     if (!camera_) return Unplugged();
     std::string problem = CheckValue(*control, value, ControlOptions(*control, *camera_));
     if (!problem.empty()) return Invalid(problem);
-    bool restart = control->restartsStream && streaming_;
+    const kxc_feature_info *info = kxc_feature_find(control->parameter);
+    // The layer refuses a feature the frame's layout hangs on while the
+    // stream runs: the stream stops and starts again around it.
+    bool restart = info != nullptr && (info->access & KXC_ACCESS_LOCKED_STREAMING) != 0 && streaming_;
     if (restart) StopLocked();
     std::optional<Refusal> refusal;
     try {
@@ -334,8 +376,8 @@ std::optional<Refusal> ViewSession::Stop() {
 std::optional<Refusal> ViewSession::Trigger() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!camera_) return Unplugged();
-    StatusCode rc = KXTriggerShot(camera_->handle());
-    if (rc != STATUS_OK) return FromStatus("KXTriggerShot", rc);
+    const kxc_status rc = kxc_trigger(camera_->layer());
+    if (rc != KXC_OK) return FromStatus("KXTriggerShot", rc);
     return std::nullopt;
 }
 
@@ -381,12 +423,64 @@ std::optional<Refusal> ViewSession::SelectCamera(int32_t position) {
     return std::nullopt;
 }
 
+std::optional<Refusal> ViewSession::SaveSettings(std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!camera_) return Unplugged();
+    size_t needed = 0;
+    kxc_status rc = kxc_settings_to_text(camera_->layer(), nullptr, 0, &needed);
+    if (rc != KXC_OK && rc != KXC_BUFFER_TOO_SMALL) return Refusal{"", StatusName(rc), rc, LayerError()};
+    std::vector<char> buffer(needed + 1);
+    rc = kxc_settings_to_text(camera_->layer(), buffer.data(), buffer.size(), &needed);
+    if (rc != KXC_OK) return Refusal{"", StatusName(rc), rc, LayerError()};
+    text = buffer.data();
+    return std::nullopt;
+}
+
+std::optional<Refusal> ViewSession::LoadSettings(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!camera_) return Unplugged();
+    const bool restart = streaming_;
+    StopLocked();
+    char report[2048] = "";
+    const kxc_status rc = kxc_settings_from_text(camera_->layer(), text.c_str(), report, sizeof report);
+    std::optional<Refusal> refusal;
+    if (rc == KXC_PARTIAL) {
+        // Applied but for the features named, one a line.
+        std::string lines = report;
+        while (!lines.empty() && lines.back() == '\n') lines.pop_back();
+        for (char& c : lines)
+            if (c == '\n') c = ';';
+        refusal = Refusal{"", StatusName(rc), rc, "not applied: " + lines};
+    } else if (rc != KXC_OK) {
+        refusal = Refusal{"", StatusName(rc), rc, LayerError()};
+    }
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    if (restart) {
+        try {
+            StartLocked();
+        } catch (const DriverError& e) {
+            if (!refusal) refusal = FromDriverError(e);
+        } catch (const std::exception& e) {
+            if (!refusal) refusal = Invalid(e.what());
+        }
+    }
+    return refusal;
+}
+
 std::optional<Refusal> ViewSession::SimUnplug() {
     std::lock_guard<std::mutex> lock(mutex_);
     const SimControl& sim = Sim();
     if (!sim.available() || simId_ <= 0) return Invalid("not a simulated camera");
     int32_t rc = sim.unplug(simId_);
     return rc == 0 ? std::nullopt : std::optional<Refusal>(FromStatus("qmsim_unplug", rc));
+}
+
+std::optional<Refusal> ViewSession::SimFailNext(int32_t status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const SimControl& sim = Sim();
+    if (!sim.available() || sim.failNext == nullptr || simId_ <= 0) return Invalid("not a simulated camera");
+    int32_t rc = sim.failNext(simId_, status);
+    return rc == 0 ? std::nullopt : std::optional<Refusal>(FromStatus("qmsim_fail_next", rc));
 }
 
 std::optional<Refusal> ViewSession::SimReplug() {

@@ -29,10 +29,11 @@ struct Refusal {
     nlohmann::json ToJson() const;
 };
 
-// Owns the open camera and its stream. Every method may be called from any
-// HTTP thread; driver calls are serialised by one mutex. The frame callback
-// runs on the driver's delivery thread and touches only the exchange (which
-// owns the ring) and atomic counters.
+// Owns the open camera and its stream, a newest-only stream of the camera
+// layer, which the exchange's readers wait on. Every method may be called
+// from any HTTP thread; camera calls are serialised by one mutex. Nothing of
+// the viewer runs on the driver's delivery thread: the layer counts the
+// frames (delivered, failed, skipped by the page, dropped).
 class ViewSession {
 public:
     explicit ViewSession(const CameraSelection& selection);
@@ -55,25 +56,31 @@ public:
     std::optional<Refusal> Stop();
     std::optional<Refusal> Trigger();
     std::optional<Refusal> SelectCamera(int32_t position);
+    // The camera's settings as the layer's settings text, and back: a
+    // settings text applied stops the stream around it (the frame's layout
+    // may change) and starts it again.
+    std::optional<Refusal> SaveSettings(std::string& text);
+    std::optional<Refusal> LoadSettings(const std::string& text);
 
     // Test hooks on the simulated camera (unplug and replug the camera shown).
     std::optional<Refusal> SimUnplug();
     std::optional<Refusal> SimReplug();
+    // Fails the simulated camera's next frame with status (one that does not
+    // mean the camera is gone: the counters count it as failed).
+    std::optional<Refusal> SimFailNext(int32_t status);
 
     FrameExchange& frames() { return exchange_; }
     // Stops the watcher and the stream, closes the camera.
     void Shutdown();
 
 private:
-    static int32_t KX_API OnFrame(SnapInfo *info);
-    void HandleFrame(uint32_t bufferIndex);
-
     // With mutex_ held.
     CameraSelection Resolve(const CameraSelection& selection);
     void OpenLocked();
     void StartLocked();
     void StopLocked();
     void LoseCameraLocked(const std::string& reason);
+    kxc_stream_stats StatsLocked() const;  // the stream's counts and those of the streams before it
     void WatchLoop();
 
     CameraSelection selection_;
@@ -81,7 +88,9 @@ private:
     std::unique_ptr<Camera> camera_;     // null while unplugged
     bool wantStreaming_ = true;          // what the user asked for; kept across an unplug
     bool streaming_ = false;
-    bool opened_ = false;                // image channel open
+    kxc_stream *stream_ = nullptr;       // open while streaming
+    kxc_stream_stats before_{};          // counts of the streams closed so far
+    bool triggered_ = false;             // a trigger mode: frames come only when triggered
     FrameGeometry geometry_;
     std::string lostReason_;             // why the camera is not shown, "" while it is
     int32_t position_ = 0;               // enumeration position (of the serial's camera when chosen by serial), 0 when unknown
@@ -91,16 +100,17 @@ private:
     std::atomic<uint64_t> generation_{0};
 
     FrameExchange exchange_;
-    // Written by the delivery thread, read by HTTP threads.
-    std::atomic<uint64_t> delivered_{0};
-    std::atomic<uint64_t> failed_{0};
-    std::atomic<int32_t> lastFailure_{STATUS_OK};
-    std::atomic<bool> lost_{false};      // a frame said the camera is gone
+    int32_t lastFailure_ = STATUS_OK;    // the status of the last failed frame
+    uint64_t failedSeen_ = 0;            // failed frames the watcher has looked at
 
-    // Frames per second over the last second, for the page.
+    // Frames per second over the last second, and when a good frame last
+    // came (a trigger mode without triggers shows it is waiting).
     std::chrono::steady_clock::time_point rateSince_;
     uint64_t rateFrames_ = 0;
     double rate_ = 0;
+    uint64_t goodSeen_ = 0;
+    std::chrono::steady_clock::time_point lastGoodAt_;
+    std::chrono::steady_clock::time_point startedAt_;
 
     std::atomic<bool> stop_{false};
     std::thread watcher_;

@@ -1,5 +1,5 @@
 // frame_decode.js - raw camera frames to canvas pixels: unpacking, depth scaling, Bayer demosaicing,
-// histogram. The frame arrives byte for byte as the camera sent it; nothing is decoded on the server.
+// histogram, the camera's values for the readout and the snapshot. The frame arrives byte for byte as the camera sent it; nothing is decoded on the server.
 (function (global) {
   'use strict';
 
@@ -14,31 +14,44 @@
     return { bits, containerBits: packed ? 12 : bits > 8 ? 16 : 8, packed, layout: m[2] || null };
   }
 
-  // One 8-bit value per pixel: the pixel scaled from its depth to 8 bits.
-  function toEightBit(bytes, width, height, format) {
+  // One value per pixel as the camera sent it (0 to 2^bits - 1).
+  function toValues(bytes, width, height, format, out) {
     const pixels = width * height;
-    const out = new Uint8Array(pixels);
-    const shift = format.bits - 8;
+    const values = out && out.length === pixels ? out : new Uint16Array(pixels);
     if (format.containerBits === 8) {
-      out.set(bytes.subarray(0, pixels));
+      for (let i = 0; i < pixels; i++) values[i] = bytes[i];
     } else if (!format.packed) {
-      const mask = (1 << format.bits) - 1;
-      for (let i = 0; i < pixels; i++) out[i] = ((bytes[2 * i] | (bytes[2 * i + 1] << 8)) & mask) >> shift;
+      const mask = format.bits === 16 ? 0xffff : (1 << format.bits) - 1;
+      for (let i = 0; i < pixels; i++) values[i] = (bytes[2 * i] | (bytes[2 * i + 1] << 8)) & mask;
     } else {
       // PFNC 10Packed and 12Packed: two pixels in three bytes, the high bits
       // in bytes 0 and 2, the low bits of both in byte 1.
       const ten = format.bits === 10;
       for (let i = 0, b = 0; i < pixels; i += 2, b += 3) {
         const lo = bytes[b + 1];
-        const p0 = ten ? (bytes[b] << 2) | (lo & 0x03) : (bytes[b] << 4) | (lo & 0x0f);
-        out[i] = p0 >> shift;
-        if (i + 1 < pixels) {
-          const p1 = ten ? (bytes[b + 2] << 2) | ((lo >> 4) & 0x03) : (bytes[b + 2] << 4) | (lo >> 4);
-          out[i + 1] = p1 >> shift;
-        }
+        values[i] = ten ? (bytes[b] << 2) | (lo & 0x03) : (bytes[b] << 4) | (lo & 0x0f);
+        if (i + 1 < pixels) values[i + 1] = ten ? (bytes[b + 2] << 2) | ((lo >> 4) & 0x03) : (bytes[b + 2] << 4) | (lo >> 4);
       }
     }
-    return out;
+    return values;
+  }
+
+  // One 8-bit value per pixel: the pixel scaled from its depth to 8 bits.
+  function toEightBit(bytes, width, height, format) {
+    return eightBitOf(toValues(bytes, width, height, format), format);
+  }
+
+  function eightBitOf(values, format, out) {
+    const eight = out && out.length === values.length ? out : new Uint8Array(values.length);
+    const shift = format.bits - 8;
+    for (let i = 0; i < values.length; i++) eight[i] = values[i] >> shift;
+    return eight;
+  }
+
+  // A value scaled to 16 bits, its low bits repeating its top ones.
+  function scale16(value, bits) {
+    if (bits >= 16) return value;
+    return ((value << (16 - bits)) | (value >> (2 * bits - 16))) & 0xffff;
   }
 
   // Colour of each position in the 2 x 2 tile: 0 red, 1 green, 2 blue.
@@ -79,25 +92,44 @@
   // Fills rgba (width * height * 4 bytes) from a raw frame and returns the
   // 256-bin histogram of the 8-bit values (of the mosaic for Bayer formats).
   function decodeFrame(bytes, width, height, formatName, rgba) {
+    return decodeFrameValues(bytes, width, height, formatName, rgba).histogram;
+  }
+
+  // As decodeFrame, and also the camera's values, kept for the pixel readout
+  // and the snapshot (reuse: the arrays of the frame before, when of the same size).
+  // saturation paints the pixels at the format's largest value red.
+  function decodeFrameValues(bytes, width, height, formatName, rgba, options) {
     const format = parseFormat(formatName);
     if (!format) throw new Error('cannot draw pixel format ' + formatName);
     const needed = Math.ceil((width * height * format.containerBits) / 8);
     if (bytes.length < needed) throw new Error('frame of ' + bytes.length + ' bytes, ' + needed + ' expected');
-    const values = toEightBit(bytes, width, height, format);
+    const reuse = (options && options.reuse) || {};
+    const values = toValues(bytes, width, height, format, reuse.values);
+    const eight = eightBitOf(values, format, reuse.eight);
     const histogram = new Uint32Array(256);
-    for (let i = 0; i < values.length; i++) histogram[values[i]]++;
+    for (let i = 0; i < eight.length; i++) histogram[eight[i]]++;
     if (format.layout) {
-      demosaic(values, width, height, format.layout, rgba);
+      demosaic(eight, width, height, format.layout, rgba);
     } else {
-      for (let i = 0, o = 0; i < values.length; i++, o += 4) {
-        rgba[o] = rgba[o + 1] = rgba[o + 2] = values[i];
+      for (let i = 0, o = 0; i < eight.length; i++, o += 4) {
+        rgba[o] = rgba[o + 1] = rgba[o + 2] = eight[i];
         rgba[o + 3] = 255;
       }
     }
-    return histogram;
+    const max = format.bits === 16 ? 0xffff : (1 << format.bits) - 1;
+    let saturated = 0;
+    for (let i = 0; i < values.length; i++) {
+      if (values[i] !== max) continue;
+      saturated++;
+      if (options && options.saturation) {
+        rgba[4 * i] = 255;
+        rgba[4 * i + 1] = rgba[4 * i + 2] = 0;
+      }
+    }
+    return { histogram, values, eight, format, max, saturated };
   }
 
-  const api = { parseFormat, toEightBit, demosaic, decodeFrame };
+  const api = { parseFormat, toValues, toEightBit, scale16, demosaic, decodeFrame, decodeFrameValues };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   else global.KxcamFrame = api;
 })(this);

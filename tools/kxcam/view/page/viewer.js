@@ -1,5 +1,6 @@
-// viewer.js - the viewer page: pulls frames as fast as it can draw them, shows counters and the
-// camera's controls, and reports every refusal with the driver's status.
+// viewer.js - the viewer page: pulls frames as fast as it can draw them, lets the user zoom into them
+// and read pixels, shows counters and the camera's controls, saves snapshots at the frame's own
+// depth and settings files, and reports every refusal as kxcam set does.
 (function () {
   'use strict';
 
@@ -18,6 +19,12 @@
   let state = null;          // the last /api/state answer
   let generation = -1;
   let imageData = null;
+  // The frame shown: its header, its camera values and 8-bit values (for
+  // the readout and the snapshot), its format.
+  let shown = null;
+  let reuse = {};
+  let zoom = 'fit';
+  let cursor = null;         // the last mouse position over the picture
 
   function api(path, body) {
     const options = { headers: { 'X-Kxcam-Token': token }, cache: 'no-store' };
@@ -103,10 +110,14 @@
       canvas.width = overlay.width = frame.width;
       canvas.height = overlay.height = frame.height;
       imageData = context.createImageData(frame.width, frame.height);
-      fitCanvas();
+      reuse = {};
+      layoutCanvas();
     }
-    const histogram = KxcamFrame.decodeFrame(bytes, frame.width, frame.height, frame.format, imageData.data);
+    const decoded = KxcamFrame.decodeFrameValues(bytes, frame.width, frame.height, frame.format, imageData.data,
+      { saturation: $('saturation').checked, reuse });
+    reuse = { values: decoded.values, eight: decoded.eight };
     context.putImageData(imageData, 0, 0);
+    shown = { frame, values: decoded.values, eight: decoded.eight, format: decoded.format, max: decoded.max };
     stats.drawn++;
     stats.sequence = frame.sequence;
     const now = Date.now();
@@ -117,33 +128,125 @@
     canvas.dataset.format = frame.format;
     $('latency').textContent = (now - frame.time) + ' ms';
     $('frame-info').textContent = frame.width + ' × ' + frame.height + ' ' + frame.format + ' #' + frame.sequence;
-    drawHistogram(histogram);
+    $('saturated').textContent = decoded.saturated ? decoded.saturated + ' saturated' : '';
+    drawHistogram(decoded.histogram, decoded.format);
+    if (cursor) readPixel(cursor);
   }
 
-  // Shows the frame as large as the space allows, keeping its shape; the
-  // overlay for dragging lies exactly over it.
-  function fitCanvas() {
-    const space = canvas.parentElement.parentElement.clientWidth;
-    const scale = Math.min(space / canvas.width, (window.innerHeight * 0.75) / canvas.height);
-    const w = Math.floor(canvas.width * scale) + 'px', h = Math.floor(canvas.height * scale) + 'px';
-    canvas.style.width = overlay.style.width = w;
-    canvas.style.height = overlay.style.height = h;
-  }
-  window.addEventListener('resize', fitCanvas);
+  // --- Zoom, panning and the pixel under the cursor -----------------------------
 
-  function drawHistogram(histogram) {
+  // Fit: the frame as large as the space allows, keeping its shape. 1:1,
+  // 2:1, 4:1: that many screen pixels a camera pixel, the viewport scrolled
+  // to pan. The overlay for dragging lies exactly over the frame.
+  function layoutCanvas() {
+    const viewport = $('viewport');
+    let w, h;
+    if (zoom === 'fit') {
+      const space = viewport.parentElement.clientWidth;
+      const scale = Math.min(space / canvas.width, (window.innerHeight * 0.75) / canvas.height);
+      w = Math.floor(canvas.width * scale);
+      h = Math.floor(canvas.height * scale);
+    } else {
+      // Camera pixels to CSS pixels so that each is zoom device pixels.
+      const ratio = window.devicePixelRatio || 1;
+      w = (canvas.width * zoom) / ratio;
+      h = (canvas.height * zoom) / ratio;
+    }
+    canvas.style.width = overlay.style.width = w + 'px';
+    canvas.style.height = overlay.style.height = h + 'px';
+    viewport.classList.toggle('zoomed', zoom !== 'fit');
+    viewport.dataset.zoom = String(zoom);
+  }
+  window.addEventListener('resize', layoutCanvas);
+
+  function setZoom(value, around) {
+    const viewport = $('viewport');
+    // Keep the camera pixel under the cursor (or the centre) where it is.
+    const box = canvas.getBoundingClientRect();
+    const vbox = viewport.getBoundingClientRect();
+    const at = around || { clientX: vbox.left + vbox.width / 2, clientY: vbox.top + vbox.height / 2 };
+    const fx = (at.clientX - box.left) / box.width, fy = (at.clientY - box.top) / box.height;
+    zoom = value;
+    for (const b of document.querySelectorAll('.zoom button')) b.classList.toggle('active', b.dataset.zoom === String(value));
+    layoutCanvas();
+    const nbox = canvas.getBoundingClientRect();
+    viewport.scrollLeft = Math.max(0, fx * nbox.width - (at.clientX - vbox.left));
+    viewport.scrollTop = Math.max(0, fy * nbox.height - (at.clientY - vbox.top));
+  }
+  for (const b of document.querySelectorAll('.zoom button')) {
+    b.addEventListener('click', () => setZoom(b.dataset.zoom === 'fit' ? 'fit' : Number(b.dataset.zoom)));
+  }
+
+  const CHANNELS = ['R', 'G', 'B'];
+  const TILES = { RG: [0, 1, 1, 2], GR: [1, 0, 2, 1], GB: [1, 2, 0, 1], BG: [2, 1, 1, 0] };
+
+  // The camera's value at the pixel under the cursor: raw as the camera sent
+  // it, and scaled to 16 bits; the colour of its filter for Bayer frames.
+  function readPixel(event) {
+    const out = $('pixel-readout');
+    if (!shown) return;
+    const p = framePoint(event);
+    const x = Math.min(canvas.width - 1, Math.floor(p.x)), y = Math.min(canvas.height - 1, Math.floor(p.y));
+    const raw = shown.values[y * canvas.width + x];
+    const scaled = KxcamFrame.scale16(raw, shown.format.bits);
+    const colour = shown.format.layout ? ' ' + CHANNELS[TILES[shown.format.layout][((y & 1) << 1) | (x & 1)]] : '';
+    out.textContent = 'x ' + x + ', y ' + y + colour + ': ' + raw + ' of ' + shown.max + ' (16-bit ' + scaled + ')' +
+      (raw === shown.max ? ' saturated' : '');
+    Object.assign(out.dataset, { x: String(x), y: String(y), raw: String(raw), scaled: String(scaled) });
+  }
+  canvas.addEventListener('mousemove', (event) => { cursor = { clientX: event.clientX, clientY: event.clientY }; readPixel(cursor); });
+  canvas.addEventListener('mouseleave', () => { cursor = null; });
+
+  function drawHistogram(histogram, format) {
     const h = $('histogram');
     const c = h.getContext('2d');
+    const log = $('histogram-log').checked;
+    const left = 40, bottom = 18, top = 6, right = 8;
+    const plotW = h.width - left - right, plotH = h.height - top - bottom;
     let max = 1;
     for (let i = 0; i < 256; i++) if (histogram[i] > max) max = histogram[i];
+    const height = (n) => (log ? Math.log10(1 + n) / Math.log10(1 + max) : n / max) * plotH;
     c.fillStyle = '#111';
     c.fillRect(0, 0, h.width, h.height);
     c.fillStyle = '#4fa3ff';
     for (let i = 0; i < 256; i++) {
-      const bar = Math.round((histogram[i] / max) * h.height);
-      c.fillRect(i, h.height - bar, 1, bar);
+      const bar = height(histogram[i]);
+      c.fillRect(left + (i * plotW) / 256, top + plotH - bar, Math.max(1, plotW / 256), bar);
     }
+    // Axes: the camera's values below (bins of 2^(bits - 8) values), counts beside.
+    c.strokeStyle = '#9aa3ad';
+    c.fillStyle = '#9aa3ad';
+    c.font = '10px system-ui, sans-serif';
+    c.beginPath();
+    c.moveTo(left - 0.5, top);
+    c.lineTo(left - 0.5, top + plotH + 0.5);
+    c.lineTo(left + plotW, top + plotH + 0.5);
+    c.stroke();
+    const top_ = format.bits === 16 ? 0xffff : (1 << format.bits) - 1;
+    c.textBaseline = 'top';
+    for (const f of [0, 0.25, 0.5, 0.75, 1]) {
+      const x = left + f * plotW;
+      c.fillRect(x, top + plotH, 1, 3);
+      c.textAlign = f === 0 ? 'left' : f === 1 ? 'right' : 'center';
+      c.fillText(String(Math.round(f * top_)), x, top + plotH + 4);
+    }
+    c.textAlign = 'right';
+    c.textBaseline = 'middle';
+    const ticks = log ? [1, 10, 100, 1000, 10000, 100000, 1000000].filter((n) => n <= max) : [0, max / 2, max];
+    for (const n of ticks) {
+      const y = top + plotH - height(n);
+      c.fillRect(left - 3, y, 3, 1);
+      c.fillText(n >= 10000 ? Math.round(n / 1000) + 'k' : String(Math.round(n)), left - 5, y);
+    }
+    h.dataset.scale = log ? 'log' : 'linear';
+    h.dataset.max = String(max);
   }
+  $('histogram-log').addEventListener('change', () => {
+    if (!shown) return;
+    const histogram = new Uint32Array(256);
+    for (let i = 0; i < shown.eight.length; i++) histogram[shown.eight[i]]++;
+    drawHistogram(histogram, shown.format);
+  });
 
   function shownPerSecond() {
     const t = stats.drawTimes;
@@ -173,11 +276,13 @@
     $('camera-fps').textContent = s.fps.toFixed(1);
     $('delivered').textContent = String(s.delivered);
     $('failed').textContent = String(s.failed);
+    $('skipped').textContent = String(s.skipped);
     $('dropped').textContent = String(s.dropped);
     const connection = $('connection');
     if (s.connected) {
-      connection.textContent = s.streaming ? 'streaming' : 'stopped';
-      connection.className = 'connection ok';
+      // "waiting for trigger": the picture is the last frame triggered, not a live one.
+      connection.textContent = s.state;
+      connection.className = 'connection ' + (s.state === 'waiting for trigger' ? 'waiting' : 'ok');
     } else {
       connection.textContent = 'camera ' + (s.lost || 'unplugged') + ' (waiting for it)';
       connection.className = 'connection lost';
@@ -203,6 +308,8 @@
     showStatus(state);
     // While the camera is gone its last controls stay in view, disabled.
     if (state.controls) renderControls(state.controls);
+    const format = state.frame && KxcamFrame.parseFormat(state.frame.format);
+    $('snapshot-kind').hidden = !(format && format.layout);
     for (const element of $('controls').elements) element.disabled = !state.connected;
   }
 
@@ -252,6 +359,7 @@
       row.appendChild(fields);
       const rangeLine = document.createElement('div');
       rangeLine.className = 'range';
+      if (control.description) row.title = control.description;
 
       if (control.form === 'choice') {
         const select = document.createElement('select');
@@ -295,12 +403,6 @@
           }
           return input;
         });
-        if (control.unit) {
-          const unit = document.createElement('span');
-          unit.className = 'unit';
-          unit.textContent = control.unit;
-          fields.appendChild(unit);
-        }
         const apply = () => setControl(control, inputs.map((i) => i.value.trim()).join(','));
         if (inputs.length === 1) {
           inputs[0].addEventListener('change', apply);
@@ -317,7 +419,21 @@
           : names.map((f) => rangeOf(control, f) ? f + ' ' + rangeText(rangeOf(control, f), control.unit) : '')
             .filter(Boolean).join('; ');
       }
+      // Every control says its unit (the layer's) and what it is.
+      if (control.unit) {
+        const unit = document.createElement('span');
+        unit.className = 'unit';
+        unit.textContent = control.unit;
+        const set = fields.querySelector('button');
+        fields.insertBefore(unit, set);
+      }
       row.appendChild(rangeLine);
+      if (control.description) {
+        const description = document.createElement('div');
+        description.className = 'description';
+        description.textContent = control.description;
+        row.appendChild(description);
+      }
       form.appendChild(row);
     }
     if (focused && $(focused)) $(focused).focus();
@@ -360,11 +476,25 @@
     return Math.max(min, Math.min(max, Math.round(value / s) * s));
   }
 
+  let pan = null;
+
   canvas.addEventListener('mousedown', (event) => {
-    drag = { from: framePoint(event), to: framePoint(event) };
     event.preventDefault();
+    if (zoom !== 'fit') {
+      const viewport = $('viewport');
+      pan = { x: event.clientX, y: event.clientY, left: viewport.scrollLeft, top: viewport.scrollTop };
+      viewport.classList.add('panning');
+      return;
+    }
+    drag = { from: framePoint(event), to: framePoint(event) };
   });
   window.addEventListener('mousemove', (event) => {
+    if (pan) {
+      const viewport = $('viewport');
+      viewport.scrollLeft = pan.left - (event.clientX - pan.x);
+      viewport.scrollTop = pan.top - (event.clientY - pan.y);
+      return;
+    }
     if (!drag) return;
     drag.to = framePoint(event);
     overlayContext.clearRect(0, 0, overlay.width, overlay.height);
@@ -374,6 +504,11 @@
       Math.abs(drag.to.x - drag.from.x), Math.abs(drag.to.y - drag.from.y));
   });
   window.addEventListener('mouseup', () => {
+    if (pan) {
+      pan = null;
+      $('viewport').classList.remove('panning');
+      return;
+    }
     if (!drag) return;
     const d = drag;
     drag = null;
@@ -401,17 +536,79 @@
     const rw = w && rangeOf(w, 'width'), rh = w && rangeOf(w, 'height');
     if (rw && rh) setControl(w, ['0', '0', rw.max, rh.max].join(','));
   });
-  $('snapshot').addEventListener('click', () => {
-    const sequence = canvas.dataset.sequence;
-    canvas.toBlob((blob) => {
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = 'kxcam-frame-' + sequence + '.png';
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    }, 'image/png');
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // The frame shown at its own depth: grey, 8 bits for 8-bit formats and
+  // 16 for deeper ones (the values shifted to the top, their depth in sBIT);
+  // a Bayer frame as its raw mosaic or demosaiced to RGB, as chosen.
+  async function snapshotPng() {
+    const { frame, values, eight, format } = shown;
+    const pixels = frame.width * frame.height;
+    const depth = format.bits > 8 ? 16 : 8;
+    const shift = depth - format.bits;
+    let channels = 1, samples;
+    if (format.layout && $('snapshot-kind').value === 'demosaic') {
+      channels = 3;
+      const rgba = depth === 8 ? new Uint8ClampedArray(pixels * 4) : new Uint16Array(pixels * 4);
+      KxcamFrame.demosaic(depth === 8 ? eight : values, frame.width, frame.height, format.layout, rgba);
+      samples = new Uint16Array(pixels * 3);
+      for (let i = 0, o = 0; i < pixels; i++) {
+        for (let c = 0; c < 3; c++) samples[o++] = rgba[4 * i + c] << shift;
+      }
+    } else {
+      samples = new Uint16Array(pixels);
+      for (let i = 0; i < pixels; i++) samples[i] = values[i] << shift;
+    }
+    return KxcamPng.encodePng({ width: frame.width, height: frame.height, channels, depth,
+      significantBits: format.bits, samples });
+  }
+
+  $('snapshot').addEventListener('click', async () => {
+    if (!shown) return showMessage('snapshot: no frame yet', 'error');
+    try {
+      const sequence = shown.frame.sequence;
+      download(await snapshotPng(), 'kxcam-frame-' + sequence + '.png');
+    } catch (e) {
+      showMessage('snapshot failed: ' + e.message, 'error');
+    }
+  });
+
+  // --- Settings files, through the camera layer --------------------------------
+
+  $('settings-save').addEventListener('click', async () => {
+    try {
+      const res = await api('/api/settings');
+      const text = await res.text();
+      if (!res.ok) {
+        const answer = JSON.parse(text);
+        return showMessage(answer.refused ? refusalText('save settings', answer.refused) : 'save settings failed: HTTP ' + res.status, 'error');
+      }
+      download(new Blob([text], { type: 'application/json' }), 'kxcam-settings.json');
+      showMessage('save settings: done', 'info');
+    } catch (e) {
+      showMessage('save settings failed: ' + e.message, 'error');
+    }
+  });
+  $('settings-load').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (!file) return;
+    let settings;
+    try {
+      settings = JSON.parse(await file.text());
+    } catch (e) {
+      return showMessage('load settings ' + file.name + ': not a settings file (' + e.message + ')', 'error');
+    }
+    renderedControls = '';
+    await post('load settings ' + file.name, '/api/settings', settings);
   });
 
   async function loadCameras() {
@@ -438,6 +635,7 @@
   });
 
   $('controls').addEventListener('submit', (event) => event.preventDefault());
+  $('snapshot-kind').hidden = true;
 
   loadState();
   loadCameras();
