@@ -29,7 +29,10 @@
  * Threads: every function may be called from any thread. Calls on one
  * camera are serialised by the layer, except those a function names as
  * running beside others (waits, cancels, releases, statistics). Frame
- * callbacks run on the driver's delivery thread.
+ * callbacks run on the driver's delivery thread, which never waits for an
+ * application's thread: a call on the camera from a callback of its own
+ * stream that finds another thread using the camera answers
+ * ::STATUS_IN_WORK at once.
  */
 #ifndef KXCAMERA_H
 #define KXCAMERA_H

@@ -26,6 +26,24 @@ kxc_status Open(DeviceHandle handle, std::string serial, kxc_camera **camera) {
 }
 
 }  // namespace
+
+CameraLock::CameraLock(kxc_camera *camera) : camera_(camera) {
+    if (OnDeliveryThread(camera)) {
+        held_ = camera->mutex.try_lock();
+    } else {
+        camera->mutex.lock();
+        held_ = true;
+    }
+}
+
+CameraLock::~CameraLock() {
+    if (held_) camera_->mutex.unlock();
+}
+
+kxc_status CameraLock::Busy() {
+    return Fail(STATUS_IN_WORK, "another thread uses the camera, and a frame callback does not wait for it");
+}
+
 }  // namespace kxcamera
 
 using namespace kxcamera;
@@ -87,7 +105,8 @@ KXC_EXPORT const char *KXC_API kxc_camera_serial(const kxc_camera *camera) {
 KXC_EXPORT kxc_status KXC_API kxc_camera_geometry(kxc_camera *camera, kxc_geometry *geometry) {
     return Guard([&]() -> kxc_status {
         if (camera == nullptr || geometry == nullptr) return Fail(KXC_INVALID_ARGUMENT, "camera or geometry is null");
-        std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+        CameraLock lock(camera);
+        if (!lock.held()) return CameraLock::Busy();
         kxc_geometry g{};
         // A camera without window registers delivers its whole image.
         if (ReadRegister(camera->handle, kRegWindowWidth, g.width) != STATUS_OK ||

@@ -18,4 +18,32 @@ struct kxc_camera {
     kxc_stream *stream = nullptr;
 };
 
+namespace kxcamera {
+
+// Whether the calling thread runs a callback of a stream of this camera.
+bool OnDeliveryThread(const kxc_camera *camera);
+
+// Holds the camera's mutex for a call that talks to the camera. In a frame
+// callback of the camera's own stream it only tries: the thread holding the
+// mutex may be closing that stream and waiting for this very callback, and
+// the delivery thread never waits for an application's thread. A call that
+// finds it not held answers Busy().
+class CameraLock {
+public:
+    explicit CameraLock(kxc_camera *camera);
+    ~CameraLock();
+    CameraLock(const CameraLock&) = delete;
+    CameraLock& operator=(const CameraLock&) = delete;
+
+    bool held() const { return held_; }
+    // STATUS_IN_WORK, recorded with the reason.
+    static kxc_status Busy();
+
+private:
+    kxc_camera *camera_;
+    bool held_;
+};
+
+}  // namespace kxcamera
+
 #endif

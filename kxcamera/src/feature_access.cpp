@@ -41,7 +41,8 @@ const Feature *LookUp(const char *name, kxc_status *status) {
 
 kxc_status GetFeature(kxc_camera *camera, const Feature& f, std::string& value) {
     if (!f.get) return Fail(KXC_READ_ONLY, f.name + " cannot be read" + (f.execute ? " (a command: execute it)" : ""));
-    std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+    CameraLock lock(camera);
+    if (!lock.held()) return CameraLock::Busy();
     try {
         value = f.get(Device(camera->handle));
         return KXC_OK;
@@ -55,7 +56,8 @@ kxc_status GetFeature(kxc_camera *camera, const Feature& f, std::string& value) 
 kxc_status SetFeature(kxc_camera *camera, const Feature& f, const std::string& value) {
     const std::string shown = f.name + " " + ShownValue(value);
     if (!f.set) return Fail(KXC_READ_ONLY, f.name + " is read-only" + (f.execute ? " (a command: execute it)" : ""));
-    std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+    CameraLock lock(camera);
+    if (!lock.held()) return CameraLock::Busy();
     // The driver refuses these too, but only some of them by their own
     // check; saying so here names the reason.
     if ((f.flags & KXC_ACCESS_LOCKED_STREAMING) != 0 && Streaming(camera))

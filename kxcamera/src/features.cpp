@@ -54,7 +54,8 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_range(kxc_camera *camera, const char *
         if (f == nullptr) return rc;
         if (range == nullptr) return Fail(KXC_INVALID_ARGUMENT, "range is null");
         if (!f->range) return Fail(KXC_INVALID_ARGUMENT, f->name + " has no range");
-        std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+        CameraLock lock(camera);
+        if (!lock.held()) return CameraLock::Busy();
         std::vector<FieldRange> ranges;
         try {
             ranges = f->range(Device(camera->handle));
@@ -102,7 +103,8 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_get_number(kxc_camera *camera, const c
         if (value == nullptr) return Fail(KXC_INVALID_ARGUMENT, "value is null");
         if (!OneValue(*f)) return Fail(KXC_INVALID_ARGUMENT, f->name + " is not one number: read it as text");
         if (f->number) {
-            std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+            CameraLock lock(camera);
+            if (!lock.held()) return CameraLock::Busy();
             try {
                 *value = f->number(Device(camera->handle));
                 return KXC_OK;
@@ -164,7 +166,8 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_choices(kxc_camera *camera, const char
         if (!f->choices) return Fail(KXC_INVALID_ARGUMENT, f->name + " has no choices");
         std::vector<std::string> choices;
         {
-            std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+            CameraLock lock(camera);
+            if (!lock.held()) return CameraLock::Busy();
             try {
                 choices = f->choices(Device(camera->handle));
             } catch (const DriverRefusal& e) {

@@ -22,9 +22,9 @@ constexpr uint32_t kSoftwareTrigger = 1;
 constexpr uint32_t kSpareFrames = 2;
 
 bool InSoftwareTriggerMode(kxc_camera *camera) {
-    std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+    CameraLock lock(camera);
     uint32_t mode = 0;
-    return ReadRegister(camera->handle, kRegTriggerMode, mode) == STATUS_OK && mode == kSoftwareTrigger;
+    return lock.held() && ReadRegister(camera->handle, kRegTriggerMode, mode) == STATUS_OK && mode == kSoftwareTrigger;
 }
 
 uint32_t MsLeft(Clock::time_point deadline) {

@@ -38,7 +38,8 @@ std::string LastError() {
 }  // namespace
 
 kxc_status GatherSettings(kxc_camera *camera, std::string& text) {
-    std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+    CameraLock lock(camera);
+    if (!lock.held()) return CameraLock::Busy();
     std::vector<SavedValue> saved;
     std::string model, vendor;
     for (const Feature& f : Features()) {
@@ -68,7 +69,8 @@ kxc_status ApplySettings(kxc_camera *camera, const std::string& text, std::strin
     std::stable_sort(steps.begin(), steps.end(),
                      [](const Step& a, const Step& b) { return ApplyRank(a.feature) < ApplyRank(b.feature); });
 
-    std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+    CameraLock lock(camera);
+    if (!lock.held()) return CameraLock::Busy();
     if (Streaming(camera)) return Fail(STATUS_IN_WORK, "settings not applied: acquisition runs");
     size_t refused = 0;
     for (const Step& step : steps) {
