@@ -9,6 +9,7 @@
 #include "pixel_format_table.h"
 #include "registers.h"
 #include "stream_object.h"
+#include "value_text.h"
 
 namespace kxcamera {
 namespace {
@@ -71,7 +72,7 @@ KXC_EXPORT kxc_status KXC_API kxc_open_serial(const char *serial, kxc_camera **c
         KXGetDeviceTotal(&total);
         DeviceHandle handle = nullptr;
         StatusCode rc = BeginKXDeviceEx(serial, &handle);
-        if (rc != STATUS_OK) return FailCall(rc, std::string("BeginKXDeviceEx(\"") + serial + "\")");
+        if (rc != STATUS_OK) return FailCall(rc, "BeginKXDeviceEx(\"" + ShownText(serial, 64) + "\")");
         return Open(handle, serial, camera);
     });
 }

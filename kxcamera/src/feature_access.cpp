@@ -10,12 +10,7 @@ namespace kxcamera {
 namespace {
 
 // Values shown in messages are cut: a settings file may hold anything.
-std::string ShownValue(const std::string& value) {
-    constexpr size_t kMax = 80;
-    std::string shown;
-    for (char c : value.substr(0, kMax)) shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-    return value.size() > kMax ? shown + "..." : shown;
-}
+std::string ShownValue(const std::string& value) { return ShownText(value, 80); }
 
 std::string Explain(const Feature& f, const Device& d, const std::string& value) {
     try {

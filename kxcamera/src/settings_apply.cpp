@@ -7,6 +7,7 @@
 #include "feature_access.h"
 #include "last_error.h"
 #include "settings_text.h"
+#include "value_text.h"
 
 namespace kxcamera {
 namespace {
@@ -85,7 +86,7 @@ kxc_status ApplySettings(kxc_camera *camera, const std::string& text, std::strin
             continue;
         }
         ++refused;
-        report += step.setting->name.substr(0, 64) + ": " + reason + "\n";
+        report += ShownText(step.setting->name, 64) + ": " + reason + "\n";
     }
     if (refused == 0) return KXC_OK;
     return Fail(KXC_PARTIAL, std::to_string(refused) + " of " + std::to_string(steps.size()) +

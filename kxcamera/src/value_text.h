@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kxcamera {
@@ -43,8 +44,13 @@ std::string IntegerText(int64_t value);
 // Items joined with commas.
 std::string JoinCommas(const std::vector<int64_t>& values);
 
+// Text from outside (a value, a feature name, a serial) as messages and
+// reports show it: at most `most` bytes, then "...", every control byte a
+// '?', so that it can neither add lines nor steer a terminal.
+std::string ShownText(const std::string& text, size_t most);
+
 // Case-insensitive equality of ASCII text (feature and format names).
-bool SameName(const std::string& a, const std::string& b);
+bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace kxcamera
 

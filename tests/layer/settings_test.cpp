@@ -1,6 +1,7 @@
 // settings_test.cpp - settings files through the layer: round trip, apply order, foreign and hostile files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -167,6 +168,22 @@ const HostileText kHostile[] = {
     {"nested a million deep", Nested(1000000)},
     {"larger than a megabyte", Wrapped("\"pad\": \"" + std::string(1u << 20, ' ') + "\"")},
 };
+
+// A report is one line a feature: names and values from the text cannot
+// add lines of their own or carry terminal control bytes into it.
+TEST_F(LayerSettings, HostileNamesAndValuesCannotForgeReportLines) {
+    kxc_camera *c = OpenLayer("mono", "M1");
+    const std::string text = Wrapped(R"("gain\nexposure: applied": 1, "\u001b[2Jfocus": 2, "gain": "1\n\rwindow: ok")");
+    char report[1024];
+    EXPECT_EQ(KXC_PARTIAL, kxc_settings_from_text(c, text.c_str(), report, sizeof report));
+    const std::string lines = report;
+    EXPECT_EQ(3, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    for (char ch : lines)
+        EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << "control byte " << int(ch) << " in " << lines;
+    EXPECT_NE(lines.find("gain?exposure: applied: no such feature\n"), std::string::npos) << lines;
+    const std::string error = LastError();
+    EXPECT_EQ(std::string::npos, error.find('\x1b')) << error;
+}
 
 class LayerHostileSettings : public LayerCameraTest, public ::testing::WithParamInterface<HostileText> {};
 
