@@ -23,7 +23,6 @@ TEST_F(LayerContract, NullPointersAreRefusedEverywhere) {
     kxc_geometry geometry{};
     const kxc_frame *frames[2] = {};
     kxc_stream_stats stats{};
-    uint64_t bytes = 0;
     const struct {
         const char *call;
         kxc_status rc;
@@ -80,7 +79,6 @@ TEST_F(LayerContract, NullPointersAreRefusedEverywhere) {
     EXPECT_STREQ("", kxc_frame_format_name(nullptr));
     EXPECT_EQ(nullptr, kxc_feature_find(nullptr));
     EXPECT_EQ(nullptr, kxc_pixel_format_by_name(nullptr));
-    EXPECT_EQ(0u, kxc_last_error(nullptr, 0) * 0);
 }
 
 // A failing call leaves its out-parameters as they were.

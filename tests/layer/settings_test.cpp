@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -223,6 +224,23 @@ TEST_F(LayerSettings, FilesThatCannotBeReadOrWrittenAnswerAFileStatus) {
     ASSERT_EQ(KXC_OK, kxc_settings_save(c, path.c_str()));
     EXPECT_EQ(ReadAll(path), ToText(c));
     std::remove(path.c_str());
+}
+
+// A save writes a file of its own beside the target and renames it: a
+// link planted where that file goes must not send the settings into the
+// file it points at.
+TEST_F(LayerSettings, ASaveNeverWritesThroughALinkPlantedBesideTheTarget) {
+    kxc_camera *c = OpenLayer("mono", "M1");
+    const std::string path = TempPath("planted.json"), victim = TempPath("victim.txt");
+    WriteAll(victim, "precious");
+    std::error_code ec;
+    std::filesystem::remove(path + ".tmp", ec);
+    std::filesystem::create_symlink(victim, path + ".tmp", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    EXPECT_EQ(KXC_OK, kxc_settings_save(c, path.c_str())) << LastError();
+    EXPECT_EQ("precious", ReadAll(victim));
+    EXPECT_EQ(ToText(c), ReadAll(path));
+    for (const std::string& p : {path, path + ".tmp", victim}) std::filesystem::remove(p, ec);
 }
 
 }  // namespace
