@@ -314,7 +314,10 @@ KXC_EXPORT kxc_status KXC_API kxc_open_serial(const char *serial, kxc_camera **c
  * @brief Closes a camera: closes its stream if one is open (as kxc_stream_close), then ends the driver's handle.
  *
  * Frames still held stay valid until released. Null is ignored. After it
- * returns the pointer is invalid.
+ * returns the pointer is invalid, and so is the handle of the stream it
+ * closed (as after kxc_stream_close). Waits and grabs in progress on other
+ * threads end with ::KXC_STOPPED, and it returns once they have let go of
+ * the camera; every other call on the camera must have returned before.
  * @param camera The camera; may be null.
  * @return ::KXC_OK, or the driver's status of EndKXDevice (the camera is closed all the same).
  * @par Threads
@@ -500,7 +503,8 @@ typedef struct kxc_stream_stats {
  * @param config The stream's mode and sizes; null for the defaults.
  * @param[out] stream Receives the stream.
  * @return ::KXC_OK, ::KXC_BUSY when the camera has a stream, ::KXC_INVALID_ARGUMENT
- *         (callback mode without a callback, an undefined mode), or the driver's status of KXOpenSnap.
+ *         (callback mode without a callback, an undefined mode), ::KXC_STOPPED while the camera
+ *         closes, or the driver's status of KXOpenSnap.
  */
 KXC_EXPORT kxc_status KXC_API kxc_stream_open(kxc_camera *camera, const kxc_stream_config *config,
                                               kxc_stream **stream);
@@ -587,7 +591,9 @@ enum {
  * @param frames Receives count frame pointers; the caller releases each one written.
  * @param[out] grabbed Receives how many were written, also on failure; may be null.
  * @return ::KXC_OK when all came, ::KXC_TIMEOUT, ::KXC_CANCELLED, the failed frame's status,
- *         ::KXC_BUSY when a stream is open, or any status of kxc_stream_open and kxc_stream_start.
+ *         ::KXC_STOPPED when the camera is closed meanwhile (see kxc_close), ::KXC_BUSY when a
+ *         stream is open or from a frame callback of the camera, or any status of kxc_stream_open
+ *         and kxc_stream_start.
  */
 KXC_EXPORT kxc_status KXC_API kxc_grab(kxc_camera *camera, uint32_t count, uint32_t timeout_ms, uint32_t flags,
                                        kxc_cancel *cancel, const kxc_frame **frames, uint32_t *grabbed);

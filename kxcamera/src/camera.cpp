@@ -10,6 +10,7 @@
 #include "registers.h"
 #include "stream_object.h"
 #include "value_text.h"
+#include "wait_word.h"
 
 namespace kxcamera {
 namespace {
@@ -85,10 +86,14 @@ KXC_EXPORT kxc_status KXC_API kxc_close(kxc_camera *camera) {
         kxc_stream *stream = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+            camera->closing = true;
             stream = camera->stream;
         }
         // The stream unlinks itself from the camera as it closes.
         if (stream != nullptr) kxc_stream_close(stream);  // closed all the same when the driver refuses
+        // A grab woken by that close still ends its stream on the camera.
+        for (uint32_t grabs; (grabs = camera->grabs.load()) != 0;) WaitWhileEqual(camera->grabs, grabs, kWaitForever);
+        { std::lock_guard<std::recursive_mutex> lock(camera->mutex); }  // the last grab has let go of it
         StatusCode rc = EndKXDevice(camera->handle);
         delete camera;
         return rc == STATUS_OK ? KXC_OK : FailCall(rc, "EndKXDevice");

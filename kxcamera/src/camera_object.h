@@ -2,6 +2,8 @@
 #ifndef KXCAMERA_CAMERA_OBJECT_H
 #define KXCAMERA_CAMERA_OBJECT_H
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -16,6 +18,10 @@ struct kxc_camera {
     std::recursive_mutex mutex;
     // The camera's stream, or null; guarded by mutex. kxc_close closes it.
     kxc_stream *stream = nullptr;
+    // Set by kxc_close under mutex: no stream opens and no grab begins after.
+    bool closing = false;
+    // Grabs in progress: kxc_close waits for them to leave the camera.
+    std::atomic<uint32_t> grabs{0};
 };
 
 namespace kxcamera {

@@ -129,6 +129,7 @@ KXC_EXPORT kxc_status KXC_API kxc_stream_open(kxc_camera *camera, const kxc_stre
         if (OnDeliveryThread(camera)) return Fail(KXC_BUSY, "the camera's stream runs this callback");
 
         std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+        if (camera->closing) return Fail(KXC_STOPPED, "the camera is closing");
         if (camera->stream != nullptr) {
             // A stream closed from its own callback leaves its link for the next call to drop.
             if (!camera->stream->closed.load()) return Fail(KXC_BUSY, "the camera has a stream open");
