@@ -102,7 +102,9 @@ bool ParseBool(const std::string& raw) {
         if (SameName(text, on)) return true;
     for (const char *off : {"off", "false", "no"})
         if (SameName(text, off)) return false;
-    return ParseInteger(text) != 0;
+    const int64_t v = ParseInteger(text);
+    if (v != 0 && v != 1) throw BadValue("not 0 or 1 (nor on/off, true/false, yes/no): " + Shown(text));
+    return v == 1;
 }
 
 std::vector<std::string> SplitCommas(const std::string& text) {

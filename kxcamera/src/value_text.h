@@ -29,7 +29,8 @@ double ParseNumber(const std::string& text);
 // must land on a whole unit within rounding; `unit` names the unit a
 // finer value would break. Throws BadValue.
 int64_t ParseScaled(const std::string& text, double scale, const std::string& unit);
-// on/off, true/false, yes/no, or a whole number (nonzero is on).
+// on/off, true/false, yes/no, or 0/1 (also as 0x1 or 1.0); any other number
+// is refused, as a boolean takes no other value.
 bool ParseBool(const std::string& text);
 // Exactly count comma-separated 32-bit whole numbers; form names them in
 // the error, e.g. "x,y,width,height".

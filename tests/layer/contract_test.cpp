@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "layer_camera_fixture.h"
@@ -125,6 +127,37 @@ TEST_F(LayerContract, OutParametersAreWrittenOnlyOnSuccess) {
     int32_t count = -5;
     EXPECT_EQ(KXC_INVALID_ARGUMENT, kxc_list_cameras(nullptr, -1, &count));
     EXPECT_EQ(-5, count);
+}
+
+}  // namespace
+
+namespace {
+
+// Values no feature takes: each is refused before anything reaches the camera.
+const char *const kHostileValues[] = {
+    "", " ", "-", "+", "0x", "-0x", "nan", "inf", "-inf", "1e999", "-1e999", "1e-400", "0x1p3", "1,", ",1", "1,,2",
+    "1 2", "--1", "+-1", "1.5.5", "9223372036854775808", "-9223372036854775809", "0x10000000000000000",
+    "4294967296", "\xff\xfe", "\x1b[2J", "1\n2", "0,0,0,0,0", "one", "1e",
+};
+
+TEST_F(LayerContract, HostileValuesAreRefusedBeforeReachingTheCamera) {
+    kxc_camera *c = OpenLayer("color", "N3");
+    ASSERT_NE(nullptr, c);
+    const std::string long_value(100000, '7');
+    for (int32_t i = 0; i < kxc_feature_count(); ++i) {
+        const kxc_feature_info *f = kxc_feature_at(i);
+        if ((f->access & KXC_ACCESS_WRITE) == 0 || f->type == KXC_FEATURE_COMMAND) continue;
+        std::vector<std::string> values(std::begin(kHostileValues), std::end(kHostileValues));
+        values.push_back(long_value);
+        for (const std::string& v : values) {
+            kxtest::ClearTrace();
+            const kxc_status rc = kxc_feature_set_text(c, f->name, v.c_str());
+            EXPECT_NE(KXC_OK, rc) << f->name << " took \"" << v.substr(0, 40) << "\"";
+            EXPECT_TRUE(kxtest::Writes().empty()) << f->name << " \"" << v.substr(0, 40) << "\" reached the camera";
+            EXPECT_LT(LastError().size(), 600u) << f->name;
+            for (char ch : LastError()) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << f->name << ": " << LastError();
+        }
+    }
 }
 
 }  // namespace
