@@ -389,6 +389,12 @@ typedef struct kxc_frame {
 
 /**
  * @brief Gives a frame back to its pool. Null is ignored.
+ *
+ * A second release of a frame is ignored while the frame is not handed out
+ * again. Later it would give back the frame of its next holder, and once
+ * the frame's pool is gone (its stream closed and every frame released) the
+ * pointer is dangling: neither can be told from a frame held, so release
+ * each frame exactly once.
  * @param frame A frame the caller holds; may be null.
  * @par Threads
  * Any thread, beside any other call, the delivery thread included.
