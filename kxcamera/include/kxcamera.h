@@ -440,7 +440,10 @@ KXC_EXPORT void KXC_API kxc_cancel_reset(kxc_cancel *token);
  */
 KXC_EXPORT int32_t KXC_API kxc_cancel_is_fired(const kxc_cancel *token);
 /**
- * @brief Frees a token no wait uses any more. Null is ignored.
+ * @brief Frees a token. Null is ignored.
+ *
+ * Waits and grabs still using it are cancelled (::KXC_CANCELLED) and it
+ * returns once they have let go of it; none may begin with it after.
  * @param token The token; may be null.
  */
 KXC_EXPORT void KXC_API kxc_cancel_destroy(kxc_cancel *token);

@@ -1,4 +1,4 @@
-// camera_close_test.cpp - closing a camera while other threads wait on its stream or grab from it.
+// camera_close_test.cpp - closing a camera, or destroying a cancel token, while other threads wait or grab.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,6 +57,27 @@ TEST_F(LayerStreamTest, ClosingTheCameraWakesAWaitOnItsStream) {
     EXPECT_EQ(KXC_OK, kxc_close(cam));
     cam = nullptr;
     EXPECT_EQ(KXC_STOPPED, Finished(wait, "kxc_stream_wait"));
+}
+
+// A token destroyed while a wait uses it cancels that wait first, and is
+// freed only once the wait has let go of it.
+TEST_F(LayerStreamTest, DestroyingATokenAWaitUsesCancelsTheWaitFirst) {
+    kxc_stream *stream = Open(KXC_STREAM_QUEUE);
+    ASSERT_EQ(KXC_OK, kxc_stream_start(stream));
+    kxc_cancel *token = nullptr;
+    ASSERT_EQ(KXC_OK, kxc_cancel_create(&token));
+    std::future<kxc_status> wait = std::async(std::launch::async, [stream, token] {
+        const kxc_frame *frame = nullptr;
+        return kxc_stream_wait(stream, UINT32_MAX, token, &frame);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::future<void> destroy = std::async(std::launch::async, [token] { kxc_cancel_destroy(token); });
+    EXPECT_EQ(KXC_CANCELLED, Finished(wait, "kxc_stream_wait"));
+    if (destroy.wait_for(std::chrono::milliseconds(kLimitMs)) != std::future_status::ready) {
+        ADD_FAILURE() << "kxc_cancel_destroy never returned";
+        std::abort();
+    }
+    EXPECT_EQ(KXC_OK, kxc_stream_close(stream));
 }
 
 }  // namespace
