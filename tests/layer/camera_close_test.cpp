@@ -53,7 +53,8 @@ TEST_F(LayerStreamTest, ClosingTheCameraWakesAWaitOnItsStream) {
         const kxc_frame *frame = nullptr;
         return kxc_stream_wait(stream, UINT32_MAX, nullptr, &frame);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Time for the wait to begin: one begun after would use a freed object.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(KXC_OK, kxc_close(cam));
     cam = nullptr;
     EXPECT_EQ(KXC_STOPPED, Finished(wait, "kxc_stream_wait"));
@@ -70,7 +71,8 @@ TEST_F(LayerStreamTest, DestroyingATokenAWaitUsesCancelsTheWaitFirst) {
         const kxc_frame *frame = nullptr;
         return kxc_stream_wait(stream, UINT32_MAX, token, &frame);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Time for the wait to begin: one begun after would use a freed object.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::future<void> destroy = std::async(std::launch::async, [token] { kxc_cancel_destroy(token); });
     EXPECT_EQ(KXC_CANCELLED, Finished(wait, "kxc_stream_wait"));
     if (destroy.wait_for(std::chrono::milliseconds(kLimitMs)) != std::future_status::ready) {
