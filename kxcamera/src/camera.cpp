@@ -129,10 +129,12 @@ KXC_EXPORT kxc_status KXC_API kxc_camera_geometry(kxc_camera *camera, kxc_geomet
 }
 
 KXC_EXPORT kxc_status KXC_API kxc_trigger(kxc_camera *camera) {
-    if (camera == nullptr) return Fail(KXC_INVALID_ARGUMENT, "camera is null");
-    // Not under the camera's lock: it must reach the camera while a grab waits.
-    StatusCode rc = KXTriggerShot(camera->handle);
-    return rc == STATUS_OK ? KXC_OK : FailCall(rc, "KXTriggerShot");
+    return Guard([&]() -> kxc_status {
+        if (camera == nullptr) return Fail(KXC_INVALID_ARGUMENT, "camera is null");
+        // Not under the camera's lock: it must reach the camera while a grab waits.
+        StatusCode rc = KXTriggerShot(camera->handle);
+        return rc == STATUS_OK ? KXC_OK : FailCall(rc, "KXTriggerShot");
+    });
 }
 
 }  // extern "C"

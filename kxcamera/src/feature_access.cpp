@@ -24,7 +24,15 @@ std::string Explain(const Feature& f, const Device& d, const std::string& value)
 
 bool Streaming(kxc_camera *camera) { return camera->stream != nullptr && kxc_stream_running(camera->stream) != 0; }
 
-const Feature *LookUp(const char *name, kxc_status *status) {
+kxc_status Refused(const std::string& what, const DriverRefusal& e) {
+    return Fail(e.status(), what + ": " + e.call() + ": " + StatusPhrase(e.status()));
+}
+
+const Feature *LookUp(const kxc_camera *camera, const char *name, kxc_status *status) {
+    if (camera == nullptr) {
+        *status = Fail(KXC_INVALID_ARGUMENT, "camera is null");
+        return nullptr;
+    }
     if (name == nullptr) {
         *status = Fail(KXC_INVALID_ARGUMENT, "feature name is null");
         return nullptr;
@@ -42,7 +50,7 @@ kxc_status GetFeature(kxc_camera *camera, const Feature& f, std::string& value) 
         value = f.get(Device(camera->handle));
         return KXC_OK;
     } catch (const DriverRefusal& e) {
-        return Fail(e.status(), f.name + " cannot be read: " + e.call() + ": " + StatusPhrase(e.status()));
+        return Refused(f.name + " cannot be read", e);
     } catch (const BadValue& e) {
         return Fail(KXC_BAD_VALUE, f.name + " cannot be read: " + e.what());
     }
@@ -67,7 +75,7 @@ kxc_status SetFeature(kxc_camera *camera, const Feature& f, const std::string& v
             const std::string limit = Explain(f, d, value);
             if (!limit.empty()) return Fail(KXC_BAD_VALUE, shown + " refused: " + limit + " (" + driver + ")");
         }
-        return Fail(e.status(), shown + " refused: " + driver);
+        return Refused(shown + " refused", e);
     } catch (const BadValue& e) {
         return Fail(KXC_BAD_VALUE, shown + " refused: " + e.what());
     }

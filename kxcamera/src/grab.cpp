@@ -15,8 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The camera's trigger mode register and its software-trigger value.
-constexpr uint32_t kRegTriggerMode = 0x400;
+// The trigger mode register's software-trigger value.
 constexpr uint32_t kSoftwareTrigger = 1;
 // Frames beyond those the caller keeps, so a frame arriving while the grab
 // takes the one before it finds room.

@@ -87,12 +87,16 @@ KXC_EXPORT const kxc_pixel_format *KXC_API kxc_pixel_format_by_name(const char *
 }
 
 KXC_EXPORT kxc_status KXC_API kxc_frame_bytes(uint32_t width, uint32_t height, uint32_t pfnc, uint64_t *bytes) {
-    const kxc_pixel_format *format = kxc_pixel_format_by_pfnc(pfnc);
-    if (format == nullptr) return kxcamera::Fail(KXC_UNKNOWN_FORMAT, "unknown pixel format code " + std::to_string(pfnc));
-    uint64_t size = kxcamera::FrameBytesForBits(width, height, format->bits_per_pixel);
-    if (bytes == nullptr || size == UINT64_MAX) return kxcamera::Fail(KXC_INVALID_ARGUMENT, "frame size does not fit in 64 bits");
-    *bytes = size;
-    return KXC_OK;
+    return kxcamera::Guard([&]() -> kxc_status {
+        const kxc_pixel_format *format = kxc_pixel_format_by_pfnc(pfnc);
+        if (format == nullptr)
+            return kxcamera::Fail(KXC_UNKNOWN_FORMAT, "unknown pixel format code " + std::to_string(pfnc));
+        uint64_t size = kxcamera::FrameBytesForBits(width, height, format->bits_per_pixel);
+        if (bytes == nullptr) return kxcamera::Fail(KXC_INVALID_ARGUMENT, "bytes is null");
+        if (size == UINT64_MAX) return kxcamera::Fail(KXC_INVALID_ARGUMENT, "frame size does not fit in 64 bits");
+        *bytes = size;
+        return KXC_OK;
+    });
 }
 
 }  // extern "C"
