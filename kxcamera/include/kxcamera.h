@@ -425,7 +425,8 @@ KXC_EXPORT kxc_status KXC_API kxc_cancel_create(kxc_cancel **token);
  * @brief Cancels: every wait and grab using the token, those in progress and those begun later, answers ::KXC_CANCELLED until kxc_cancel_reset().
  * @param token The token.
  * @par Threads
- * Any thread, beside any other call; also from a signal handler's thread, not from inside a signal handler.
+ * Any thread, beside any other call but the token's kxc_cancel_destroy; also from a signal handler's thread,
+ * not from inside a signal handler.
  */
 KXC_EXPORT void KXC_API kxc_cancel_fire(kxc_cancel *token);
 /**
@@ -552,7 +553,7 @@ KXC_EXPORT kxc_status KXC_API kxc_stream_stop(kxc_stream *stream);
 KXC_EXPORT kxc_status KXC_API kxc_stream_wait(kxc_stream *stream, uint32_t timeout_ms, kxc_cancel *cancel,
                                               const kxc_frame **frame);
 /**
- * @brief The stream's counts. Any thread, beside anything.
+ * @brief The stream's counts. Any thread, beside anything but the stream's close (which frees it).
  * @param stream The stream.
  * @param[out] stats Receives the counts.
  * @return ::KXC_OK or ::KXC_INVALID_ARGUMENT.
