@@ -29,7 +29,10 @@
  * Threads: every function may be called from any thread. Calls on one
  * camera are serialised by the layer, except those a function names as
  * running beside others (waits, cancels, releases, statistics). Frame
- * callbacks run on the driver's delivery thread.
+ * callbacks run on the driver's delivery thread, which never waits for an
+ * application's thread: a call on the camera from a callback of its own
+ * stream that finds another thread using the camera answers
+ * ::STATUS_IN_WORK at once.
  */
 #ifndef KXCAMERA_H
 #define KXCAMERA_H
@@ -311,7 +314,10 @@ KXC_EXPORT kxc_status KXC_API kxc_open_serial(const char *serial, kxc_camera **c
  * @brief Closes a camera: closes its stream if one is open (as kxc_stream_close), then ends the driver's handle.
  *
  * Frames still held stay valid until released. Null is ignored. After it
- * returns the pointer is invalid.
+ * returns the pointer is invalid, and so is the handle of the stream it
+ * closed (as after kxc_stream_close). Waits and grabs in progress on other
+ * threads end with ::KXC_STOPPED, and it returns once they have let go of
+ * the camera; every other call on the camera must have returned before.
  * @param camera The camera; may be null.
  * @return ::KXC_OK, or the driver's status of EndKXDevice (the camera is closed all the same).
  * @par Threads
@@ -383,6 +389,12 @@ typedef struct kxc_frame {
 
 /**
  * @brief Gives a frame back to its pool. Null is ignored.
+ *
+ * A second release of a frame is ignored while the frame is not handed out
+ * again. Later it would give back the frame of its next holder, and once
+ * the frame's pool is gone (its stream closed and every frame released) the
+ * pointer is dangling: neither can be told from a frame held, so release
+ * each frame exactly once.
  * @param frame A frame the caller holds; may be null.
  * @par Threads
  * Any thread, beside any other call, the delivery thread included.
@@ -413,7 +425,8 @@ KXC_EXPORT kxc_status KXC_API kxc_cancel_create(kxc_cancel **token);
  * @brief Cancels: every wait and grab using the token, those in progress and those begun later, answers ::KXC_CANCELLED until kxc_cancel_reset().
  * @param token The token.
  * @par Threads
- * Any thread, beside any other call; also from a signal handler's thread, not from inside a signal handler.
+ * Any thread, beside any other call but the token's kxc_cancel_destroy; also from a signal handler's thread,
+ * not from inside a signal handler.
  */
 KXC_EXPORT void KXC_API kxc_cancel_fire(kxc_cancel *token);
 /**
@@ -428,7 +441,10 @@ KXC_EXPORT void KXC_API kxc_cancel_reset(kxc_cancel *token);
  */
 KXC_EXPORT int32_t KXC_API kxc_cancel_is_fired(const kxc_cancel *token);
 /**
- * @brief Frees a token no wait uses any more. Null is ignored.
+ * @brief Frees a token. Null is ignored.
+ *
+ * Waits and grabs still using it are cancelled (::KXC_CANCELLED) and it
+ * returns once they have let go of it; none may begin with it after.
  * @param token The token; may be null.
  */
 KXC_EXPORT void KXC_API kxc_cancel_destroy(kxc_cancel *token);
@@ -497,7 +513,8 @@ typedef struct kxc_stream_stats {
  * @param config The stream's mode and sizes; null for the defaults.
  * @param[out] stream Receives the stream.
  * @return ::KXC_OK, ::KXC_BUSY when the camera has a stream, ::KXC_INVALID_ARGUMENT
- *         (callback mode without a callback, an undefined mode), or the driver's status of KXOpenSnap.
+ *         (callback mode without a callback, an undefined mode), ::KXC_STOPPED while the camera
+ *         closes, or the driver's status of KXOpenSnap.
  */
 KXC_EXPORT kxc_status KXC_API kxc_stream_open(kxc_camera *camera, const kxc_stream_config *config,
                                               kxc_stream **stream);
@@ -536,7 +553,7 @@ KXC_EXPORT kxc_status KXC_API kxc_stream_stop(kxc_stream *stream);
 KXC_EXPORT kxc_status KXC_API kxc_stream_wait(kxc_stream *stream, uint32_t timeout_ms, kxc_cancel *cancel,
                                               const kxc_frame **frame);
 /**
- * @brief The stream's counts. Any thread, beside anything.
+ * @brief The stream's counts. Any thread, beside anything but the stream's close (which frees it).
  * @param stream The stream.
  * @param[out] stats Receives the counts.
  * @return ::KXC_OK or ::KXC_INVALID_ARGUMENT.
@@ -584,7 +601,9 @@ enum {
  * @param frames Receives count frame pointers; the caller releases each one written.
  * @param[out] grabbed Receives how many were written, also on failure; may be null.
  * @return ::KXC_OK when all came, ::KXC_TIMEOUT, ::KXC_CANCELLED, the failed frame's status,
- *         ::KXC_BUSY when a stream is open, or any status of kxc_stream_open and kxc_stream_start.
+ *         ::KXC_STOPPED when the camera is closed meanwhile (see kxc_close), ::KXC_BUSY when a
+ *         stream is open or from a frame callback of the camera, or any status of kxc_stream_open
+ *         and kxc_stream_start.
  */
 KXC_EXPORT kxc_status KXC_API kxc_grab(kxc_camera *camera, uint32_t count, uint32_t timeout_ms, uint32_t flags,
                                        kxc_cancel *cancel, const kxc_frame **frames, uint32_t *grabbed);

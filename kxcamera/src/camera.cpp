@@ -9,6 +9,8 @@
 #include "pixel_format_table.h"
 #include "registers.h"
 #include "stream_object.h"
+#include "value_text.h"
+#include "wait_word.h"
 
 namespace kxcamera {
 namespace {
@@ -26,6 +28,24 @@ kxc_status Open(DeviceHandle handle, std::string serial, kxc_camera **camera) {
 }
 
 }  // namespace
+
+CameraLock::CameraLock(kxc_camera *camera) : camera_(camera) {
+    if (OnDeliveryThread(camera)) {
+        held_ = camera->mutex.try_lock();
+    } else {
+        camera->mutex.lock();
+        held_ = true;
+    }
+}
+
+CameraLock::~CameraLock() {
+    if (held_) camera_->mutex.unlock();
+}
+
+kxc_status CameraLock::Busy() {
+    return Fail(STATUS_IN_WORK, "another thread uses the camera, and a frame callback does not wait for it");
+}
+
 }  // namespace kxcamera
 
 using namespace kxcamera;
@@ -53,7 +73,7 @@ KXC_EXPORT kxc_status KXC_API kxc_open_serial(const char *serial, kxc_camera **c
         KXGetDeviceTotal(&total);
         DeviceHandle handle = nullptr;
         StatusCode rc = BeginKXDeviceEx(serial, &handle);
-        if (rc != STATUS_OK) return FailCall(rc, std::string("BeginKXDeviceEx(\"") + serial + "\")");
+        if (rc != STATUS_OK) return FailCall(rc, "BeginKXDeviceEx(\"" + ShownText(serial, 64) + "\")");
         return Open(handle, serial, camera);
     });
 }
@@ -66,10 +86,14 @@ KXC_EXPORT kxc_status KXC_API kxc_close(kxc_camera *camera) {
         kxc_stream *stream = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+            camera->closing = true;
             stream = camera->stream;
         }
         // The stream unlinks itself from the camera as it closes.
         if (stream != nullptr) kxc_stream_close(stream);  // closed all the same when the driver refuses
+        // A grab woken by that close still ends its stream on the camera.
+        for (uint32_t grabs; (grabs = camera->grabs.load()) != 0;) WaitWhileEqual(camera->grabs, grabs, kWaitForever);
+        { std::lock_guard<std::recursive_mutex> lock(camera->mutex); }  // the last grab has let go of it
         StatusCode rc = EndKXDevice(camera->handle);
         delete camera;
         return rc == STATUS_OK ? KXC_OK : FailCall(rc, "EndKXDevice");
@@ -87,7 +111,8 @@ KXC_EXPORT const char *KXC_API kxc_camera_serial(const kxc_camera *camera) {
 KXC_EXPORT kxc_status KXC_API kxc_camera_geometry(kxc_camera *camera, kxc_geometry *geometry) {
     return Guard([&]() -> kxc_status {
         if (camera == nullptr || geometry == nullptr) return Fail(KXC_INVALID_ARGUMENT, "camera or geometry is null");
-        std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+        CameraLock lock(camera);
+        if (!lock.held()) return CameraLock::Busy();
         kxc_geometry g{};
         // A camera without window registers delivers its whole image.
         if (ReadRegister(camera->handle, kRegWindowWidth, g.width) != STATUS_OK ||
@@ -104,10 +129,12 @@ KXC_EXPORT kxc_status KXC_API kxc_camera_geometry(kxc_camera *camera, kxc_geomet
 }
 
 KXC_EXPORT kxc_status KXC_API kxc_trigger(kxc_camera *camera) {
-    if (camera == nullptr) return Fail(KXC_INVALID_ARGUMENT, "camera is null");
-    // Not under the camera's lock: it must reach the camera while a grab waits.
-    StatusCode rc = KXTriggerShot(camera->handle);
-    return rc == STATUS_OK ? KXC_OK : FailCall(rc, "KXTriggerShot");
+    return Guard([&]() -> kxc_status {
+        if (camera == nullptr) return Fail(KXC_INVALID_ARGUMENT, "camera is null");
+        // Not under the camera's lock: it must reach the camera while a grab waits.
+        StatusCode rc = KXTriggerShot(camera->handle);
+        return rc == STATUS_OK ? KXC_OK : FailCall(rc, "KXTriggerShot");
+    });
 }
 
 }  // extern "C"

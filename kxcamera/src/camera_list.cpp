@@ -5,13 +5,12 @@
 // confirmed by opening by it: a candidate is the camera's serial when
 // opening by it reaches that camera (which then refuses to open by
 // position, being in use).
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "device.h"
 #include "last_error.h"
+#include "text_out.h"
 
 using namespace kxcamera;
 
@@ -64,11 +63,8 @@ std::string FindSerial(int32_t position, const std::vector<std::string>& candida
     return shared;
 }
 
-void CopyField(char (&field)[64], const std::string& text) {
-    const size_t n = std::min(text.size(), sizeof field - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
+// A field of an entry: as much as fits, always terminated.
+void CopyField(char (&field)[64], const std::string& text) { CopyCut(text, field, sizeof field); }
 
 kxc_camera_info Describe(int32_t position, int32_t total) {
     kxc_camera_info info{};

@@ -14,6 +14,7 @@ void Link(kxc_cancel *token, CancelLink *link) {
     link->next = token->links;
     if (token->links != nullptr) token->links->previous = link;
     token->links = link;
+    token->linked.fetch_add(1, std::memory_order_seq_cst);
 }
 
 void Unlink(kxc_cancel *token, CancelLink *link) {
@@ -21,6 +22,10 @@ void Unlink(kxc_cancel *token, CancelLink *link) {
     if (link->previous != nullptr) link->previous->next = link->next;
     else token->links = link->next;
     if (link->next != nullptr) link->next->previous = link->previous;
+    // Under the mutex, which destroy takes once more after it saw 0: the
+    // wake is done before the token goes.
+    token->linked.fetch_sub(1, std::memory_order_seq_cst);
+    WakeAll(token->linked);
 }
 
 bool Fired(const kxc_cancel *token) { return token->fired.load(std::memory_order_seq_cst) != 0; }
@@ -64,6 +69,19 @@ KXC_EXPORT int32_t KXC_API kxc_cancel_is_fired(const kxc_cancel *token) {
     return token != nullptr && Fired(token) ? 1 : 0;
 }
 
-KXC_EXPORT void KXC_API kxc_cancel_destroy(kxc_cancel *token) { delete token; }
+KXC_EXPORT void KXC_API kxc_cancel_destroy(kxc_cancel *token) {
+    if (token == nullptr) return;
+    // A wait still using the token is cancelled and let go of it first.
+    if (token->linked.load(std::memory_order_seq_cst) != 0) {
+        kxc_cancel_fire(token);
+        for (uint32_t n; (n = token->linked.load(std::memory_order_seq_cst)) != 0;)
+            WaitWhileEqual(token->linked, n, kWaitForever);
+    }
+    try {
+        std::lock_guard<std::mutex> lock(token->mutex);
+    } catch (...) {
+    }
+    delete token;
+}
 
 }  // extern "C"

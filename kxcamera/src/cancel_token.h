@@ -32,6 +32,8 @@ struct kxc_cancel {
     // Guards links: fire walks them while waits link and unlink.
     std::mutex mutex;
     kxcamera::CancelLink *links = nullptr;
+    // Waits linked now; kxc_cancel_destroy sleeps on it until it is 0.
+    std::atomic<uint32_t> linked{0};
 };
 
 #endif

@@ -10,12 +10,7 @@ namespace kxcamera {
 namespace {
 
 // Values shown in messages are cut: a settings file may hold anything.
-std::string ShownValue(const std::string& value) {
-    constexpr size_t kMax = 80;
-    std::string shown;
-    for (char c : value.substr(0, kMax)) shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-    return value.size() > kMax ? shown + "..." : shown;
-}
+std::string ShownValue(const std::string& value) { return ShownText(value, 80); }
 
 std::string Explain(const Feature& f, const Device& d, const std::string& value) {
     try {
@@ -29,7 +24,15 @@ std::string Explain(const Feature& f, const Device& d, const std::string& value)
 
 bool Streaming(kxc_camera *camera) { return camera->stream != nullptr && kxc_stream_running(camera->stream) != 0; }
 
-const Feature *LookUp(const char *name, kxc_status *status) {
+kxc_status Refused(const std::string& what, const DriverRefusal& e) {
+    return Fail(e.status(), what + ": " + e.call() + ": " + StatusPhrase(e.status()));
+}
+
+const Feature *LookUp(const kxc_camera *camera, const char *name, kxc_status *status) {
+    if (camera == nullptr) {
+        *status = Fail(KXC_INVALID_ARGUMENT, "camera is null");
+        return nullptr;
+    }
     if (name == nullptr) {
         *status = Fail(KXC_INVALID_ARGUMENT, "feature name is null");
         return nullptr;
@@ -41,12 +44,13 @@ const Feature *LookUp(const char *name, kxc_status *status) {
 
 kxc_status GetFeature(kxc_camera *camera, const Feature& f, std::string& value) {
     if (!f.get) return Fail(KXC_READ_ONLY, f.name + " cannot be read" + (f.execute ? " (a command: execute it)" : ""));
-    std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+    CameraLock lock(camera);
+    if (!lock.held()) return CameraLock::Busy();
     try {
         value = f.get(Device(camera->handle));
         return KXC_OK;
     } catch (const DriverRefusal& e) {
-        return Fail(e.status(), f.name + " cannot be read: " + e.call() + ": " + StatusPhrase(e.status()));
+        return Refused(f.name + " cannot be read", e);
     } catch (const BadValue& e) {
         return Fail(KXC_BAD_VALUE, f.name + " cannot be read: " + e.what());
     }
@@ -55,7 +59,8 @@ kxc_status GetFeature(kxc_camera *camera, const Feature& f, std::string& value) 
 kxc_status SetFeature(kxc_camera *camera, const Feature& f, const std::string& value) {
     const std::string shown = f.name + " " + ShownValue(value);
     if (!f.set) return Fail(KXC_READ_ONLY, f.name + " is read-only" + (f.execute ? " (a command: execute it)" : ""));
-    std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+    CameraLock lock(camera);
+    if (!lock.held()) return CameraLock::Busy();
     // The driver refuses these too, but only some of them by their own
     // check; saying so here names the reason.
     if ((f.flags & KXC_ACCESS_LOCKED_STREAMING) != 0 && Streaming(camera))
@@ -70,7 +75,7 @@ kxc_status SetFeature(kxc_camera *camera, const Feature& f, const std::string& v
             const std::string limit = Explain(f, d, value);
             if (!limit.empty()) return Fail(KXC_BAD_VALUE, shown + " refused: " + limit + " (" + driver + ")");
         }
-        return Fail(e.status(), shown + " refused: " + driver);
+        return Refused(shown + " refused", e);
     } catch (const BadValue& e) {
         return Fail(KXC_BAD_VALUE, shown + " refused: " + e.what());
     }

@@ -21,8 +21,12 @@ kxc_status GetFeature(kxc_camera *camera, const Feature& feature, std::string& v
 kxc_status SetFeature(kxc_camera *camera, const Feature& feature, const std::string& value);
 
 // The feature of a name, or a recorded KXC_UNKNOWN_FEATURE (or
-// KXC_INVALID_ARGUMENT for a null name) in *status.
-const Feature *LookUp(const char *name, kxc_status *status);
+// KXC_INVALID_ARGUMENT for a null camera or name) in *status.
+const Feature *LookUp(const kxc_camera *camera, const char *name, kxc_status *status);
+
+// Records a driver's refusal as "<what>: <call>: <NAME> (<code>): <text>"
+// and returns its status.
+kxc_status Refused(const std::string& what, const DriverRefusal& refusal);
 
 }  // namespace kxcamera
 

@@ -3,14 +3,13 @@
 
 #include "feature_helpers.h"
 #include "pixel_format_choice.h"
+#include "registers.h"
 
 namespace kxcamera {
 namespace {
 
-constexpr uint32_t kRegImageWidth = 0x208;
-constexpr uint32_t kRegImageHeight = 0x20C;
 // The window's x, y, width and height registers, in that order.
-constexpr uint32_t kRegWindow[4] = {0x210, 0x214, 0x218, 0x21C};
+constexpr uint32_t kRegWindow[4] = {kRegWindowX, kRegWindowY, kRegWindowWidth, kRegWindowHeight};
 constexpr int32_t kCmdSetPixelFormat = 0x31;
 constexpr int32_t kCmdGetPixelFormat = 0x32;
 constexpr int32_t kCmdSetRectangle = 0x42;

@@ -11,8 +11,6 @@ using namespace kxcamera;
 
 namespace {
 
-kxc_status NullCamera() { return Fail(KXC_INVALID_ARGUMENT, "camera is null"); }
-
 bool OneValue(const Feature& f) { return f.type != KXC_FEATURE_TEXT && f.type != KXC_FEATURE_COMMAND; }
 
 }  // namespace
@@ -48,18 +46,18 @@ KXC_EXPORT const kxc_feature_info *KXC_API kxc_feature_find(const char *name) {
 KXC_EXPORT kxc_status KXC_API kxc_feature_range(kxc_camera *camera, const char *name, uint32_t field,
                                                 kxc_range *range) {
     return Guard([&]() -> kxc_status {
-        if (camera == nullptr) return NullCamera();
         kxc_status rc = KXC_OK;
-        const Feature *f = LookUp(name, &rc);
+        const Feature *f = LookUp(camera, name, &rc);
         if (f == nullptr) return rc;
         if (range == nullptr) return Fail(KXC_INVALID_ARGUMENT, "range is null");
         if (!f->range) return Fail(KXC_INVALID_ARGUMENT, f->name + " has no range");
-        std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+        CameraLock lock(camera);
+        if (!lock.held()) return CameraLock::Busy();
         std::vector<FieldRange> ranges;
         try {
             ranges = f->range(Device(camera->handle));
         } catch (const DriverRefusal& e) {
-            return Fail(e.status(), "range of " + f->name + ": " + e.call() + ": " + StatusPhrase(e.status()));
+            return Refused("range of " + f->name, e);
         }
         if (field >= ranges.size())
             return Fail(KXC_INVALID_ARGUMENT, f->name + " has " + std::to_string(ranges.size()) + " field(s), not " +
@@ -72,9 +70,8 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_range(kxc_camera *camera, const char *
 KXC_EXPORT kxc_status KXC_API kxc_feature_get_text(kxc_camera *camera, const char *name, char *buffer,
                                                    size_t capacity, size_t *needed) {
     return Guard([&]() -> kxc_status {
-        if (camera == nullptr) return NullCamera();
         kxc_status rc = KXC_OK;
-        const Feature *f = LookUp(name, &rc);
+        const Feature *f = LookUp(camera, name, &rc);
         if (f == nullptr) return rc;
         std::string value;
         rc = GetFeature(camera, *f, value);
@@ -84,9 +81,8 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_get_text(kxc_camera *camera, const cha
 
 KXC_EXPORT kxc_status KXC_API kxc_feature_set_text(kxc_camera *camera, const char *name, const char *value) {
     return Guard([&]() -> kxc_status {
-        if (camera == nullptr) return NullCamera();
         kxc_status rc = KXC_OK;
-        const Feature *f = LookUp(name, &rc);
+        const Feature *f = LookUp(camera, name, &rc);
         if (f == nullptr) return rc;
         if (value == nullptr) return Fail(KXC_INVALID_ARGUMENT, "value is null");
         return SetFeature(camera, *f, value);
@@ -95,19 +91,19 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_set_text(kxc_camera *camera, const cha
 
 KXC_EXPORT kxc_status KXC_API kxc_feature_get_number(kxc_camera *camera, const char *name, double *value) {
     return Guard([&]() -> kxc_status {
-        if (camera == nullptr) return NullCamera();
         kxc_status rc = KXC_OK;
-        const Feature *f = LookUp(name, &rc);
+        const Feature *f = LookUp(camera, name, &rc);
         if (f == nullptr) return rc;
         if (value == nullptr) return Fail(KXC_INVALID_ARGUMENT, "value is null");
         if (!OneValue(*f)) return Fail(KXC_INVALID_ARGUMENT, f->name + " is not one number: read it as text");
         if (f->number) {
-            std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+            CameraLock lock(camera);
+            if (!lock.held()) return CameraLock::Busy();
             try {
                 *value = f->number(Device(camera->handle));
                 return KXC_OK;
             } catch (const DriverRefusal& e) {
-                return Fail(e.status(), f->name + " cannot be read: " + e.call() + ": " + StatusPhrase(e.status()));
+                return Refused(f->name + " cannot be read", e);
             } catch (const BadValue& e) {
                 return Fail(KXC_BAD_VALUE, f->name + " cannot be read as a number: " + e.what());
             }
@@ -126,9 +122,8 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_get_number(kxc_camera *camera, const c
 
 KXC_EXPORT kxc_status KXC_API kxc_feature_set_number(kxc_camera *camera, const char *name, double value) {
     return Guard([&]() -> kxc_status {
-        if (camera == nullptr) return NullCamera();
         kxc_status rc = KXC_OK;
-        const Feature *f = LookUp(name, &rc);
+        const Feature *f = LookUp(camera, name, &rc);
         if (f == nullptr) return rc;
         if (!OneValue(*f)) return Fail(KXC_INVALID_ARGUMENT, f->name + " is not one number: set it as text");
         if (!std::isfinite(value)) return Fail(KXC_BAD_VALUE, f->name + " refused: not a finite number");
@@ -138,9 +133,8 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_set_number(kxc_camera *camera, const c
 
 KXC_EXPORT kxc_status KXC_API kxc_feature_execute(kxc_camera *camera, const char *name) {
     return Guard([&]() -> kxc_status {
-        if (camera == nullptr) return NullCamera();
         kxc_status rc = KXC_OK;
-        const Feature *f = LookUp(name, &rc);
+        const Feature *f = LookUp(camera, name, &rc);
         if (f == nullptr) return rc;
         if (!f->execute) return Fail(KXC_INVALID_ARGUMENT, f->name + " is not a command");
         // Not under the camera's lock, as kxc_trigger: a trigger must reach
@@ -149,7 +143,7 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_execute(kxc_camera *camera, const char
             f->execute(Device(camera->handle));
             return KXC_OK;
         } catch (const DriverRefusal& e) {
-            return Fail(e.status(), f->name + ": " + e.call() + ": " + StatusPhrase(e.status()));
+            return Refused(f->name, e);
         }
     });
 }
@@ -157,18 +151,18 @@ KXC_EXPORT kxc_status KXC_API kxc_feature_execute(kxc_camera *camera, const char
 KXC_EXPORT kxc_status KXC_API kxc_feature_choices(kxc_camera *camera, const char *name, char *buffer,
                                                   size_t capacity, size_t *needed) {
     return Guard([&]() -> kxc_status {
-        if (camera == nullptr) return NullCamera();
         kxc_status rc = KXC_OK;
-        const Feature *f = LookUp(name, &rc);
+        const Feature *f = LookUp(camera, name, &rc);
         if (f == nullptr) return rc;
         if (!f->choices) return Fail(KXC_INVALID_ARGUMENT, f->name + " has no choices");
         std::vector<std::string> choices;
         {
-            std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+            CameraLock lock(camera);
+            if (!lock.held()) return CameraLock::Busy();
             try {
                 choices = f->choices(Device(camera->handle));
             } catch (const DriverRefusal& e) {
-                return Fail(e.status(), "choices of " + f->name + ": " + e.call() + ": " + StatusPhrase(e.status()));
+                return Refused("choices of " + f->name, e);
             }
         }
         return CopyText(JoinChoices(choices), buffer, capacity, needed);

@@ -1,10 +1,10 @@
 // pixel_format_table.cpp - the PFNC formats the driver knows: names, codes, depth, packing, colour filter.
 #include "pixel_format_table.h"
 
-#include <cctype>
 #include <string>
 
 #include "last_error.h"
+#include "value_text.h"
 
 namespace kxcamera {
 namespace {
@@ -50,14 +50,6 @@ constexpr kxc_pixel_format kFormats[] = {
 };
 constexpr int32_t kFormatCount = static_cast<int32_t>(sizeof kFormats / sizeof kFormats[0]);
 
-bool EqualsIgnoringCase(const char *a, const char *b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
-}
-
 }  // namespace
 
 uint32_t BitsOfCode(uint32_t pfnc) {
@@ -90,17 +82,21 @@ KXC_EXPORT const kxc_pixel_format *KXC_API kxc_pixel_format_by_pfnc(uint32_t pfn
 KXC_EXPORT const kxc_pixel_format *KXC_API kxc_pixel_format_by_name(const char *name) {
     if (name == nullptr) return nullptr;
     for (const kxc_pixel_format& f : kxcamera::kFormats)
-        if (kxcamera::EqualsIgnoringCase(name, f.name)) return &f;
+        if (kxcamera::SameName(name, f.name)) return &f;
     return nullptr;
 }
 
 KXC_EXPORT kxc_status KXC_API kxc_frame_bytes(uint32_t width, uint32_t height, uint32_t pfnc, uint64_t *bytes) {
-    const kxc_pixel_format *format = kxc_pixel_format_by_pfnc(pfnc);
-    if (format == nullptr) return kxcamera::Fail(KXC_UNKNOWN_FORMAT, "unknown pixel format code " + std::to_string(pfnc));
-    uint64_t size = kxcamera::FrameBytesForBits(width, height, format->bits_per_pixel);
-    if (bytes == nullptr || size == UINT64_MAX) return kxcamera::Fail(KXC_INVALID_ARGUMENT, "frame size does not fit in 64 bits");
-    *bytes = size;
-    return KXC_OK;
+    return kxcamera::Guard([&]() -> kxc_status {
+        const kxc_pixel_format *format = kxc_pixel_format_by_pfnc(pfnc);
+        if (format == nullptr)
+            return kxcamera::Fail(KXC_UNKNOWN_FORMAT, "unknown pixel format code " + std::to_string(pfnc));
+        uint64_t size = kxcamera::FrameBytesForBits(width, height, format->bits_per_pixel);
+        if (bytes == nullptr) return kxcamera::Fail(KXC_INVALID_ARGUMENT, "bytes is null");
+        if (size == UINT64_MAX) return kxcamera::Fail(KXC_INVALID_ARGUMENT, "frame size does not fit in 64 bits");
+        *bytes = size;
+        return KXC_OK;
+    });
 }
 
 }  // extern "C"

@@ -1,4 +1,5 @@
 // settings.cpp - the settings exports: to and from text, and files replaced atomically.
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -6,6 +7,7 @@
 #include <system_error>
 
 #include "last_error.h"
+#include "new_file.h"
 #include "settings_apply.h"
 #include "settings_text.h"
 #include "text_out.h"
@@ -41,23 +43,22 @@ kxc_status ReadFile(const char *path, std::string& text) {
     return KXC_OK;
 }
 
-// Written beside the target and renamed over it, so that a reader never
-// sees half a file and a failed save leaves the old one.
+// Written into a new file of its own beside the target and renamed over
+// it, so that a reader never sees half a file, a failed save leaves the old
+// one, two saves at once do not share a file, and nothing planted beside
+// the target (a link) is written through.
 kxc_status WriteFileAtomically(const char *path, const std::string& text) {
+    static std::atomic<uint32_t> saves{0};
     const fs::path target = fs::u8path(path);
-    fs::path temporary = target;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return Fail(KXC_FILE_ERROR, std::string("cannot create ") + temporary.u8string());
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return Fail(KXC_FILE_ERROR, std::string("cannot write ") + temporary.u8string());
-        }
+    fs::path temporary;
+    std::string why;
+    bool written = false;
+    for (int attempt = 0; attempt < 8 && !written; ++attempt) {
+        temporary = target;
+        temporary += "." + std::to_string(ProcessId()) + "-" + std::to_string(saves.fetch_add(1)) + ".tmp";
+        written = WriteNewFile(temporary, text, why);
     }
+    if (!written) return Fail(KXC_FILE_ERROR, "cannot write " + temporary.u8string() + ": " + why);
     std::error_code ec;
     fs::rename(temporary, target, ec);
     if (ec) {

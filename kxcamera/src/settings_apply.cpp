@@ -7,6 +7,7 @@
 #include "feature_access.h"
 #include "last_error.h"
 #include "settings_text.h"
+#include "value_text.h"
 
 namespace kxcamera {
 namespace {
@@ -38,7 +39,8 @@ std::string LastError() {
 }  // namespace
 
 kxc_status GatherSettings(kxc_camera *camera, std::string& text) {
-    std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+    CameraLock lock(camera);
+    if (!lock.held()) return CameraLock::Busy();
     std::vector<SavedValue> saved;
     std::string model, vendor;
     for (const Feature& f : Features()) {
@@ -68,7 +70,8 @@ kxc_status ApplySettings(kxc_camera *camera, const std::string& text, std::strin
     std::stable_sort(steps.begin(), steps.end(),
                      [](const Step& a, const Step& b) { return ApplyRank(a.feature) < ApplyRank(b.feature); });
 
-    std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+    CameraLock lock(camera);
+    if (!lock.held()) return CameraLock::Busy();
     if (Streaming(camera)) return Fail(STATUS_IN_WORK, "settings not applied: acquisition runs");
     size_t refused = 0;
     for (const Step& step : steps) {
@@ -83,7 +86,7 @@ kxc_status ApplySettings(kxc_camera *camera, const std::string& text, std::strin
             continue;
         }
         ++refused;
-        report += step.setting->name.substr(0, 64) + ": " + reason + "\n";
+        report += ShownText(step.setting->name, 64) + ": " + reason + "\n";
     }
     if (refused == 0) return KXC_OK;
     return Fail(KXC_PARTIAL, std::to_string(refused) + " of " + std::to_string(steps.size()) +

@@ -77,7 +77,7 @@ bool ParseSettings(const std::string& text, Settings& settings, std::string& why
     }
     for (auto it = features->begin(); it != features->end(); ++it) {
         const std::string& name = it.key();
-        const std::string shown = "\"" + name.substr(0, 64) + (name.size() > 64 ? "...\"" : "\"");
+        const std::string shown = "\"" + ShownText(name, 64) + "\"";
         if (name.empty() || name.size() > kMaxSettingsString) {
             why = "a feature name of " + std::to_string(name.size()) + " bytes";
             return false;

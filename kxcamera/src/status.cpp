@@ -1,10 +1,10 @@
 // status.cpp - names and texts of the layer's statuses, and the per-thread last error.
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "kxcamera.h"
 #include "last_error.h"
+#include "text_out.h"
 
 namespace kxcamera {
 
@@ -114,11 +114,7 @@ KXC_EXPORT const char *KXC_API kxc_status_text(kxc_status status) {
 
 KXC_EXPORT size_t KXC_API kxc_last_error(char *buffer, size_t capacity) {
     const std::string& text = kxcamera::tLastError;
-    if (buffer != nullptr && capacity > 0) {
-        size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-    }
+    kxcamera::CopyCut(text, buffer, capacity);
     return text.size();
 }
 

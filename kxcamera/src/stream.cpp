@@ -129,6 +129,7 @@ KXC_EXPORT kxc_status KXC_API kxc_stream_open(kxc_camera *camera, const kxc_stre
         if (OnDeliveryThread(camera)) return Fail(KXC_BUSY, "the camera's stream runs this callback");
 
         std::lock_guard<std::recursive_mutex> lock(camera->mutex);
+        if (camera->closing) return Fail(KXC_STOPPED, "the camera is closing");
         if (camera->stream != nullptr) {
             // A stream closed from its own callback leaves its link for the next call to drop.
             if (!camera->stream->closed.load()) return Fail(KXC_BUSY, "the camera has a stream open");
@@ -266,17 +267,19 @@ KXC_EXPORT kxc_status KXC_API kxc_stream_close(kxc_stream *s) {
 }
 
 KXC_EXPORT kxc_status KXC_API kxc_stream_stats_get(const kxc_stream *s, kxc_stream_stats *stats) {
-    if (s == nullptr || stats == nullptr) return Fail(KXC_INVALID_ARGUMENT, "stream or stats is null");
-    // The others before delivered, each read with acquire: a frame they
-    // count was counted in delivered first, so delivered is never below them.
-    kxc_stream_stats out{};
-    out.handed = s->handed.load(std::memory_order_acquire);
-    out.dropped = s->dropped.load(std::memory_order_acquire);
-    out.skipped = s->skipped.load(std::memory_order_acquire);
-    out.failed = s->failed.load(std::memory_order_acquire);
-    out.delivered = s->delivered.load(std::memory_order_acquire);
-    *stats = out;
-    return KXC_OK;
+    return Guard([&]() -> kxc_status {
+        if (s == nullptr || stats == nullptr) return Fail(KXC_INVALID_ARGUMENT, "stream or stats is null");
+        // The others before delivered, each read with acquire: a frame they
+        // count was counted in delivered first, so delivered is never below them.
+        kxc_stream_stats out{};
+        out.handed = s->handed.load(std::memory_order_acquire);
+        out.dropped = s->dropped.load(std::memory_order_acquire);
+        out.skipped = s->skipped.load(std::memory_order_acquire);
+        out.failed = s->failed.load(std::memory_order_acquire);
+        out.delivered = s->delivered.load(std::memory_order_acquire);
+        *stats = out;
+        return KXC_OK;
+    });
 }
 
 KXC_EXPORT int32_t KXC_API kxc_stream_running(const kxc_stream *s) {

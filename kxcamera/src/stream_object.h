@@ -47,9 +47,6 @@ inline void Bump(std::atomic<uint64_t>& count) {
     count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-// Whether the calling thread runs a callback of a stream of this camera.
-bool OnDeliveryThread(const kxc_camera *camera);
-
 }  // namespace kxcamera
 
 struct kxc_stream {

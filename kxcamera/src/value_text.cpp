@@ -21,13 +21,8 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// The text as it may appear in a message: cut, and without control bytes.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (char c : text.substr(0, kMaxNumberText)) shown += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
-    if (text.size() > kMaxNumberText) shown += "...";
-    return "\"" + shown + "\"";
-}
+// A value in a message, quoted.
+std::string Shown(const std::string& text) { return "\"" + ShownText(text, kMaxNumberText) + "\""; }
 
 bool AllDigits(const std::string& s, size_t from, bool hex) {
     if (from >= s.size()) return false;
@@ -107,7 +102,9 @@ bool ParseBool(const std::string& raw) {
         if (SameName(text, on)) return true;
     for (const char *off : {"off", "false", "no"})
         if (SameName(text, off)) return false;
-    return ParseInteger(text) != 0;
+    const int64_t v = ParseInteger(text);
+    if (v != 0 && v != 1) throw BadValue("not 0 or 1 (nor on/off, true/false, yes/no): " + Shown(text));
+    return v == 1;
 }
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -153,7 +150,13 @@ std::string JoinCommas(const std::vector<int64_t>& values) {
     return text;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+std::string ShownText(const std::string& text, size_t most) {
+    std::string shown;
+    for (char c : text.substr(0, most)) shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    return text.size() > most ? shown + "..." : shown;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kxcamera {
@@ -28,7 +29,8 @@ double ParseNumber(const std::string& text);
 // must land on a whole unit within rounding; `unit` names the unit a
 // finer value would break. Throws BadValue.
 int64_t ParseScaled(const std::string& text, double scale, const std::string& unit);
-// on/off, true/false, yes/no, or a whole number (nonzero is on).
+// on/off, true/false, yes/no, or 0/1 (also as 0x1 or 1.0); any other number
+// is refused, as a boolean takes no other value.
 bool ParseBool(const std::string& text);
 // Exactly count comma-separated 32-bit whole numbers; form names them in
 // the error, e.g. "x,y,width,height".
@@ -43,8 +45,13 @@ std::string IntegerText(int64_t value);
 // Items joined with commas.
 std::string JoinCommas(const std::vector<int64_t>& values);
 
+// Text from outside (a value, a feature name, a serial) as messages and
+// reports show it: at most `most` bytes, then "...", every control byte a
+// '?', so that it can neither add lines nor steer a terminal.
+std::string ShownText(const std::string& text, size_t most);
+
 // Case-insensitive equality of ASCII text (feature and format names).
-bool SameName(const std::string& a, const std::string& b);
+bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace kxcamera
 

@@ -1,7 +1,9 @@
 // settings_test.cpp - settings files through the layer: round trip, apply order, foreign and hostile files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -168,6 +170,22 @@ const HostileText kHostile[] = {
     {"larger than a megabyte", Wrapped("\"pad\": \"" + std::string(1u << 20, ' ') + "\"")},
 };
 
+// A report is one line a feature: names and values from the text cannot
+// add lines of their own or carry terminal control bytes into it.
+TEST_F(LayerSettings, HostileNamesAndValuesCannotForgeReportLines) {
+    kxc_camera *c = OpenLayer("mono", "M1");
+    const std::string text = Wrapped(R"("gain\nexposure: applied": 1, "\u001b[2Jfocus": 2, "gain": "1\n\rwindow: ok")");
+    char report[1024];
+    EXPECT_EQ(KXC_PARTIAL, kxc_settings_from_text(c, text.c_str(), report, sizeof report));
+    const std::string lines = report;
+    EXPECT_EQ(3, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    for (char ch : lines)
+        EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << "control byte " << int(ch) << " in " << lines;
+    EXPECT_NE(lines.find("gain?exposure: applied: no such feature\n"), std::string::npos) << lines;
+    const std::string error = LastError();
+    EXPECT_EQ(std::string::npos, error.find('\x1b')) << error;
+}
+
 class LayerHostileSettings : public LayerCameraTest, public ::testing::WithParamInterface<HostileText> {};
 
 TEST_P(LayerHostileSettings, IsRefusedWholeBeforeAnythingReachesTheCamera) {
@@ -206,6 +224,23 @@ TEST_F(LayerSettings, FilesThatCannotBeReadOrWrittenAnswerAFileStatus) {
     ASSERT_EQ(KXC_OK, kxc_settings_save(c, path.c_str()));
     EXPECT_EQ(ReadAll(path), ToText(c));
     std::remove(path.c_str());
+}
+
+// A save writes a file of its own beside the target and renames it: a
+// link planted where that file goes must not send the settings into the
+// file it points at.
+TEST_F(LayerSettings, ASaveNeverWritesThroughALinkPlantedBesideTheTarget) {
+    kxc_camera *c = OpenLayer("mono", "M1");
+    const std::string path = TempPath("planted.json"), victim = TempPath("victim.txt");
+    WriteAll(victim, "precious");
+    std::error_code ec;
+    std::filesystem::remove(path + ".tmp", ec);
+    std::filesystem::create_symlink(victim, path + ".tmp", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    EXPECT_EQ(KXC_OK, kxc_settings_save(c, path.c_str())) << LastError();
+    EXPECT_EQ("precious", ReadAll(victim));
+    EXPECT_EQ(ToText(c), ReadAll(path));
+    for (const std::string& p : {path, path + ".tmp", victim}) std::filesystem::remove(p, ec);
 }
 
 }  // namespace
