@@ -239,9 +239,15 @@ test('a favicon, and a narrow window puts the panel under the picture', async ()
   assert.equal(await page.locator('link[rel=icon]').getAttribute('href'), '/favicon.svg');
   await page.setViewportSize({ width: 420, height: 800 });
   await until(async () => (await sequence()) >= 1, 'a frame');
+  // The layout settles once the picture is fitted to the new width.
+  const below = async () => {
+    const picture = await page.locator('#viewport').boundingBox();
+    const panel = await page.locator('aside').boundingBox();
+    return panel.y >= picture.y + picture.height;
+  };
+  await until(below, 'the panel below the picture');
   const picture = await page.locator('#viewport').boundingBox();
   const panel = await page.locator('aside').boundingBox();
-  assert.ok(panel.y >= picture.y + picture.height, 'the panel is below the picture');
   assert.ok(picture.width <= 420 && panel.width <= 420, 'both fit the width');
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 420), 'nothing scrolls sideways');
 });
