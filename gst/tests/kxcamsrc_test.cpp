@@ -11,6 +11,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -890,6 +891,139 @@ GST_START_TEST(held_buffers_are_never_overwritten) {
 }
 GST_END_TEST;
 
+// The frame a buffer wraps, checked against what the camera rendered for its sequence number.
+bool CarriesItsFrame(int32_t cam, const uint8_t *bytes, size_t size) {
+    std::vector<uint8_t> want(size);
+    const uint64_t seq = qmsim_frame_sequence(bytes, static_cast<uint32_t>(size));
+    qmsim_render_frame(cam, seq, want.data(), static_cast<uint32_t>(want.size()));
+    return std::memcmp(bytes, want.data(), size) == 0;
+}
+
+// A copy of a wrapped buffer shares its memory (gst_buffer_copy, tee
+// branches, queues that copy): the frame under it must stay the copy's
+// after the buffer went back, also after the pipeline is gone.
+GST_START_TEST(copies_keep_their_frame_after_the_buffer_returns) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    qmsim_set_frame_rate(cam, 500);
+    std::vector<GstBuffer *> copies;
+    {
+        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY8,width=64,height=8 ! appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        for (int i = 0; i < 3; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr);
+            copies.push_back(gst_buffer_copy(gst_sample_get_buffer(s)));
+            gst_sample_unref(s);
+        }
+        // Frames keep flowing through the layer's pool meanwhile.
+        for (int i = 0; i < 40; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr);
+            gst_sample_unref(s);
+        }
+        for (size_t i = 0; i < copies.size(); ++i) {
+            GstMapInfo map;
+            fail_unless(gst_buffer_map(copies[i], &map, GST_MAP_READ));
+            fail_unless(CarriesItsFrame(cam, map.data, map.size), "copy %zu was overwritten while streaming", i);
+            gst_buffer_unmap(copies[i], &map);
+        }
+    }
+    // The pipeline is gone; the copies still read their frames, then free them.
+    for (GstBuffer *b : copies) {
+        GstMapInfo map;
+        fail_unless(gst_buffer_map(b, &map, GST_MAP_READ));
+        fail_unless(CarriesItsFrame(cam, map.data, map.size));
+        gst_buffer_unmap(b, &map);
+        gst_buffer_unref(b);
+    }
+}
+GST_END_TEST;
+
+// Downstream that writes into a buffer it owns (an overlay, videobalance)
+// maps it writable: GStreamer replaces the read-only frame memory with a
+// copy. The next buffer must carry its own frame, not that old copy.
+struct InPlaceWriter {
+    int32_t cam = 0;
+    int seen = 0;
+    std::atomic<int> stale{0};
+};
+
+GstPadProbeReturn WriteInPlace(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    auto *w = static_cast<InPlaceWriter *>(data);
+    GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        if (!CarriesItsFrame(w->cam, map.data, map.size)) ++w->stale;
+        gst_buffer_unmap(buffer, &map);
+    }
+    if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        std::memset(map.data + map.size - 8, 0xEE, 8);
+        gst_buffer_unmap(buffer, &map);
+    }
+    ++w->seen;
+    return GST_PAD_PROBE_OK;
+}
+
+// Downstream that swaps a buffer's memory for a smaller one of its own.
+GstPadProbeReturn ShrinkMemory(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    auto *w = static_cast<InPlaceWriter *>(data);
+    GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    if (gst_buffer_get_size(buffer) != static_cast<gsize>(w->cam)) ++w->stale;
+    gst_buffer_replace_all_memory(buffer, gst_allocator_alloc(nullptr, 16, nullptr));
+    ++w->seen;
+    return GST_PAD_PROBE_OK;
+}
+
+GST_START_TEST(buffers_written_downstream_come_back_clean) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    qmsim_set_frame_rate(cam, 500);
+    {
+        // Wrapped frames: GRAY8 rows as the camera sends them.
+        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY8,width=64,height=8 ! "
+                   "identity name=writer ! appsink name=sink sync=false");
+        InPlaceWriter w;
+        w.cam = cam;
+        GstElement *writer = gst_bin_get_by_name(GST_BIN(p.pipeline), "writer");
+        GstPad *pad = gst_element_get_static_pad(writer, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, WriteInPlace, &w, nullptr);
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        for (int i = 0; i < 40; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr);
+            gst_sample_unref(s);
+        }
+        fail_unless(w.stale == 0, "%d of %d buffers came with an earlier frame", w.stale.load(), w.seen);
+        gst_object_unref(pad);
+        gst_object_unref(writer);
+    }
+    {
+        // Converted frames (Mono12 shifted to GRAY16_LE): a buffer whose
+        // memory was swapped is not filled again.
+        qmsim_set_frame_content(cam, "ramp");
+        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY16_LE,pixel-format=Mono12,width=64,height=8 ! "
+                   "identity name=writer ! appsink name=sink sync=false");
+        InPlaceWriter w;
+        w.cam = 64 * 8 * 2;  // the size every buffer must arrive with
+        GstElement *writer = gst_bin_get_by_name(GST_BIN(p.pipeline), "writer");
+        GstPad *pad = gst_element_get_static_pad(writer, "sink");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, ShrinkMemory, &w, nullptr);
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        for (int i = 0; i < 30; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr);
+            gst_sample_unref(s);
+        }
+        fail_unless(w.stale == 0, "%d of %d buffers came with swapped memory", w.stale.load(), w.seen);
+        gst_object_unref(pad);
+        gst_object_unref(writer);
+    }
+}
+GST_END_TEST;
+
 struct Test {
     const char *name;
     TFun run;
@@ -918,7 +1052,8 @@ static Suite *Kxcamsrc_suite() {
           TEST(failed_frame_warns_and_goes_on),
           TEST(unplug_posts_error_and_stops)}},
         {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused)}},
-        {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten)}},
+        {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten),
+                      TEST(copies_keep_their_frame_after_the_buffer_returns), TEST(buffers_written_downstream_come_back_clean)}},
     };
     for (const Group& g : groups) {
         TCase *tc = tcase_create(g.name);
