@@ -144,6 +144,9 @@ struct KxcamSrcState {
     std::atomic<guint64> dropped{0};  // frames the element itself could not output
     std::atomic<guint64> rateSkipped{0};  // frames left out to keep to the frame-rate limit
     guint64 nextDue = 0;                  // streaming thread: arrival time the next frame may have
+    // Free running: frames beyond frame-rate are left out. Triggered, every
+    // frame is one someone asked for: frame-rate only names the rate.
+    bool skipToRate = true;
     // The layer's counts of earlier streams of this run, so a new caps goes on counting.
     guint64 failedBefore = 0, droppedBefore = 0;
 };
@@ -300,6 +303,7 @@ gboolean kxcamsrc_start(GstBaseSrc *base) {
     s->dropped = 0;
     s->rateSkipped = 0;
     s->nextDue = 0;
+    s->skipToRate = s->settings.trigger == kxgst::Trigger::Free;
     s->failedBefore = s->droppedBefore = 0;
     s->failedRun = false;
     return s->camera ? TRUE : FALSE;
@@ -454,7 +458,7 @@ GstFlowReturn kxcamsrc_create(GstPushSrc *push, GstBuffer **out) {
         GstClockTime period = GST_CLOCK_TIME_NONE;
         if (s->rateNumerator > 0) {
             period = gst_util_uint64_scale_int(GST_SECOND, s->rateDenominator, s->rateNumerator);
-            if (frame->timestamp_ns + period / 4 < s->nextDue) {
+            if (s->skipToRate && frame->timestamp_ns + period / 4 < s->nextDue) {
                 kxc_frame_release(frame);
                 s->rateSkipped.fetch_add(1, std::memory_order_relaxed);
                 continue;
@@ -699,7 +703,8 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
         object, PROP_FRAME_RATE,
         gst_param_spec_fraction("frame-rate", "Frame rate",
                                 "Most frames a second downstream sees, and the framerate of the caps; frames in "
-                                "between are left out and counted in rate-skipped (0/1: every frame, variable rate)",
+                                "between are left out and counted in rate-skipped (0/1: every frame, variable rate). "
+                                "With a trigger no frame is left out: the triggers keep the rate",
                                 0, 1, G_MAXINT, 1, 0, 1, ready));
     g_object_class_install_property(
         object, PROP_RATE_SKIPPED,

@@ -1024,6 +1024,58 @@ GST_START_TEST(buffers_written_downstream_come_back_clean) {
 }
 GST_END_TEST;
 
+// A capsfilter changed while playing: the element stops, sets the camera
+// to the new window and streams it, one stream of buffers, no error.
+GST_START_TEST(caps_change_while_playing) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src ! capsfilter name=filter caps=video/x-raw,width=64,height=8 ! "
+               "appsink name=sink sync=false");
+    GstElement *filter = gst_bin_get_by_name(GST_BIN(p.pipeline), "filter");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    const int sizes[][2] = {{32, 16}, {64, 8}, {128, 32}};
+    for (const auto& size : sizes) {
+        GstCaps *caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, size[0], "height", G_TYPE_INT,
+                                            size[1], nullptr);
+        g_object_set(filter, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+        bool seen = false;
+        for (int i = 0; i < 50 && !seen; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr, "no frame after the caps changed to %dx%d", size[0], size[1]);
+            seen = IntField(s, "width") == size[0] && IntField(s, "height") == size[1];
+            if (seen) {
+                std::vector<uint8_t> bytes = SampleBytes(s);
+                fail_unless(bytes.size() == static_cast<size_t>(size[0] * size[1]));
+                fail_unless(CarriesItsFrame(qmsim_camera_id(1), bytes.data(), bytes.size()));
+            }
+            gst_sample_unref(s);
+        }
+        fail_unless(seen, "the caps never became %dx%d", size[0], size[1]);
+    }
+    GstMessage *error = gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR);
+    fail_unless(error == nullptr);
+    gst_object_unref(filter);
+}
+GST_END_TEST;
+
+// With trigger=software every frame is one asked for: frame-rate does not
+// leave a triggered frame out.
+GST_START_TEST(software_trigger_with_frame_rate) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src trigger=software frame-rate=5/1 ! video/x-raw,width=64,height=8 ! "
+               "appsink name=sink sync=false");
+    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    for (int i = 0; i < 4; ++i) {
+        gboolean ok = FALSE;
+        g_signal_emit_by_name(p.src, "software-trigger", &ok);
+        fail_unless(ok);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "no frame for trigger %d", i);
+        gst_sample_unref(s);
+    }
+}
+GST_END_TEST;
+
 struct Test {
     const char *name;
     TFun run;
@@ -1054,6 +1106,7 @@ static Suite *Kxcamsrc_suite() {
         {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused)}},
         {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten),
                       TEST(copies_keep_their_frame_after_the_buffer_returns), TEST(buffers_written_downstream_come_back_clean)}},
+        {"renegotiation", {TEST(caps_change_while_playing), TEST(software_trigger_with_frame_rate)}},
     };
     for (const Group& g : groups) {
         TCase *tc = tcase_create(g.name);
