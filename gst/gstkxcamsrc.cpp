@@ -353,6 +353,8 @@ gboolean kxcamsrc_set_caps(GstBaseSrc *base, GstCaps *caps) {
         gchar *text = gst_caps_to_string(caps);
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("The camera cannot produce %s", text), ("no pixel format row"));
         g_free(text);
+        std::lock_guard<std::mutex> lock(s->control);
+        s->failedRun = true;  // one error: negotiate() adds none
         return FALSE;
     }
     Message m;
@@ -366,6 +368,34 @@ gboolean kxcamsrc_set_caps(GstBaseSrc *base, GstCaps *caps) {
     // A camera that refuses the caps has said why in the one error posted
     // above; create() then ends the stream. Refusing the caps here would add
     // the base class's reasonless "not-negotiated" error.
+    return TRUE;
+}
+
+// Caps downstream accepts none of: one error saying what the camera offers
+// and what downstream accepts, then the stream ends (create() answers EOS),
+// where the base class would post a bare "Internal data stream error".
+gboolean kxcamsrc_negotiate(GstBaseSrc *base) {
+    auto *self = GST_KXCAMSRC(base);
+    KxcamSrcState *s = self->state;
+    if (GST_BASE_SRC_CLASS(gst_kxcamsrc_parent_class)->negotiate(base)) return TRUE;
+    {
+        std::lock_guard<std::mutex> lock(s->control);
+        // set_caps failed on a caps of no camera format: its error is posted.
+        if (s->failedRun || !s->camera) return FALSE;
+    }
+    GstCaps *offer = kxcamsrc_get_caps(base, nullptr);
+    GstCaps *wanted = gst_pad_peer_query_caps(GST_BASE_SRC_PAD(base), nullptr);
+    gchar *offerText = gst_caps_to_string(offer);
+    gchar *wantedText = gst_caps_to_string(wanted);
+    GST_ELEMENT_ERROR(self, CORE, NEGOTIATION,
+                      ("Downstream accepts none of the camera's formats and sizes: it wants %s", wantedText),
+                      ("the camera offers %s", offerText));
+    g_free(offerText);
+    g_free(wantedText);
+    gst_caps_unref(offer);
+    gst_caps_unref(wanted);
+    std::lock_guard<std::mutex> lock(s->control);
+    s->failedRun = true;
     return TRUE;
 }
 
@@ -737,6 +767,7 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
     base->get_caps = kxcamsrc_get_caps;
     base->fixate = kxcamsrc_fixate;
     base->set_caps = kxcamsrc_set_caps;
+    base->negotiate = kxcamsrc_negotiate;
     base->query = kxcamsrc_query;
     base->unlock = kxcamsrc_unlock;
     base->unlock_stop = kxcamsrc_unlock_stop;

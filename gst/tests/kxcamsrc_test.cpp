@@ -350,6 +350,58 @@ GST_START_TEST(refused_negotiation_names_status) {
 }
 GST_END_TEST;
 
+// Every error of a run: the first within the bounded wait, then any that
+// follow within half a second, until EOS.
+std::vector<std::string> ErrorsOfRun(Pipeline& p) {
+    std::vector<std::string> texts;
+    while (GstMessage *m = gst_bus_timed_pop_filtered(p.bus, texts.empty() ? kWait : GST_SECOND / 2,
+                                                      static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
+        const bool eos = GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+        if (!eos) {
+            GError *error = nullptr;
+            gst_message_parse_error(m, &error, nullptr);
+            texts.push_back(error ? error->message : "");
+            g_clear_error(&error);
+        }
+        gst_message_unref(m);
+        if (eos) break;
+    }
+    return texts;
+}
+
+// Caps downstream wants that the camera cannot give, and a format the
+// camera refuses: one error each, saying what did not fit, not the base
+// class's "Internal data stream error".
+GST_START_TEST(one_clear_error_per_refused_caps) {
+    struct Case {
+        const char *line;
+        const char *words;  // the error names these
+    };
+    const Case cases[] = {
+        {"kxcamsrc name=src ! video/x-raw,width=100000 ! appsink name=sink sync=false", "width=(int)100000"},
+        {"kxcamsrc name=src frame-rate=10/1 ! video/x-raw,framerate=20/1 ! appsink name=sink sync=false",
+         "framerate=(fraction)20/1"},
+        {"kxcamsrc name=src ! video/x-bayer ! appsink name=sink sync=false", "video/x-bayer"},
+    };
+    for (const Case& c : cases) {
+        ResetCameras();
+        Pipeline p(c.line);
+        gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+        std::vector<std::string> errors = ErrorsOfRun(p);
+        fail_unless(errors.size() == 1, "%s: %zu errors, the first \"%s\"", c.line, errors.size(),
+                    errors.empty() ? "" : errors[0].c_str());
+        fail_unless(Contains(errors[0], "camera") && Contains(errors[0], c.words), "%s: error \"%s\"", c.line,
+                    errors[0].c_str());
+    }
+    ResetCameras();
+    fail_unless(qmsim_add_fault(qmsim_camera_id(1), "write", 1, 0x29C, STATUS_PARAMETER_OUT_OF_BOUND, 0, -1) == 0);
+    Pipeline p("kxcamsrc name=src ! video/x-raw,pixel-format=Mono16 ! appsink name=sink sync=false");
+    gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+    std::vector<std::string> errors = ErrorsOfRun(p);
+    fail_unless(errors.size() == 1, "a refused format: %zu errors", errors.size());
+}
+GST_END_TEST;
+
 // --- Properties -------------------------------------------------------------------
 
 GST_START_TEST(property_round_trip) {
@@ -1093,7 +1145,8 @@ static Suite *Kxcamsrc_suite() {
     const Group groups[] = {
         {"caps",
          {TEST(caps_per_pixel_format), TEST(caps_window_limits), TEST(camera_without_format_or_window_commands),
-          TEST(odd_widths_pad_rows), TEST(refused_negotiation_names_status)}},
+          TEST(odd_widths_pad_rows), TEST(refused_negotiation_names_status),
+          TEST(one_clear_error_per_refused_caps)}},
         {"properties",
          {TEST(property_round_trip), TEST(properties_reach_the_camera),
           TEST(settings_file_and_standard_names_reach_the_camera), TEST(missing_settings_file_fails_the_start), TEST(layout_features_refused_while_streaming),
