@@ -699,6 +699,29 @@ GST_START_TEST(pause_and_play_again) {
 }
 GST_END_TEST;
 
+// A flush (a seek of a live source, or an application's flush events)
+// unlocks the waiting streaming thread; frames come again after it, and a
+// seek the live source cannot do is refused without an error.
+GST_START_TEST(flush_then_frames_again) {
+    ResetCameras();
+    qmsim_set_frame_rate(qmsim_camera_id(1), 100);
+    Pipeline p("kxcamsrc name=src ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    for (int round = 0; round < 3; ++round) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "round %d: no frame", round);
+        gst_sample_unref(s);
+        fail_unless(gst_element_send_event(p.src, gst_event_new_flush_start()));
+        fail_unless(gst_element_send_event(p.src, gst_event_new_flush_stop(TRUE)));
+        fail_unless(!gst_element_seek_simple(p.pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0));
+    }
+    GstSample *s = p.Pull();
+    fail_unless(s != nullptr, "no frame after the flushes");
+    gst_sample_unref(s);
+    fail_unless(gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR) == nullptr);
+}
+GST_END_TEST;
+
 // A sink that syncs on the clock asks upstream how long a frame may wait
 // (its processing deadline on top of the source's latency): the answer lets
 // it, so the pipeline plays without a warning and frames come in time.
@@ -875,6 +898,66 @@ GST_START_TEST(camera_in_use_is_refused) {
 }
 GST_END_TEST;
 
+// The device monitor while one camera streams in a pipeline and the other
+// is open elsewhere: both listed (in use, so without their caps), the stream
+// goes on undisturbed, and an element made from a device in use is refused
+// with one error.
+GST_START_TEST(device_monitor_with_cameras_in_use) {
+    ResetCameras();
+    DeviceHandle handle = nullptr;
+    fail_unless(BeginKXDevice(2, &handle) == STATUS_OK);
+    Pipeline p("kxcamsrc name=src camera=1 ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    GstSample *first = p.Pull();
+    fail_unless(first != nullptr);
+    gst_sample_unref(first);
+    GstDeviceMonitor *monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+    fail_unless(gst_device_monitor_start(monitor));
+    GList *devices = gst_device_monitor_get_devices(monitor);
+    int listed = 0;
+    for (GList *d = devices; d != nullptr; d = d->next) {
+        GstStructure *props = gst_device_get_properties(GST_DEVICE(d->data));
+        gboolean inUse = FALSE;
+        if (gst_structure_has_field(props, "device.api") &&
+            std::string(gst_structure_get_string(props, "device.api")) == "kxcamdr") {
+            ++listed;
+            fail_unless(gst_structure_get_boolean(props, "device.in-use", &inUse) && inUse,
+                        "a camera in use is listed as free");
+            GstElement *element = gst_device_create_element(GST_DEVICE(d->data), nullptr);
+            fail_unless(element != nullptr);
+            GstElement *pipeline = gst_pipeline_new(nullptr);
+            GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+            gst_bin_add_many(GST_BIN(pipeline), element, sink, nullptr);
+            fail_unless(gst_element_link(element, sink));
+            fail_unless(gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE);
+            GstBus *bus = gst_element_get_bus(pipeline);
+            int errors = 0;
+            while (GstMessage *m = gst_bus_timed_pop_filtered(bus, GST_SECOND / 4, GST_MESSAGE_ERROR)) {
+                ++errors;
+                gst_message_unref(m);
+            }
+            fail_unless(errors == 1, "%d errors from an element of a camera in use", errors);
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(bus);
+            gst_object_unref(pipeline);
+        }
+        gst_structure_free(props);
+    }
+    g_list_free_full(devices, gst_object_unref);
+    gst_device_monitor_stop(monitor);
+    gst_object_unref(monitor);
+    fail_unless(listed == 2, "%d cameras listed", listed);
+    for (int i = 0; i < 5; ++i) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "the stream stopped after the monitor looked");
+        gst_sample_unref(s);
+    }
+    fail_unless(gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR) == nullptr);
+    EndKXDevice(handle);
+}
+GST_END_TEST;
+
 // --- Lifetime ---------------------------------------------------------------------------
 
 GST_START_TEST(hundred_state_cycles) {
@@ -966,6 +1049,8 @@ GST_START_TEST(copies_keep_their_frame_after_the_buffer_returns) {
             GstSample *s = p.Pull();
             fail_unless(s != nullptr);
             copies.push_back(gst_buffer_copy(gst_sample_get_buffer(s)));
+            // The buffer itself too, taken from its sample.
+            copies.push_back(gst_buffer_ref(gst_sample_get_buffer(s)));
             gst_sample_unref(s);
         }
         // Frames keep flowing through the layer's pool meanwhile.
@@ -980,6 +1065,22 @@ GST_START_TEST(copies_keep_their_frame_after_the_buffer_returns) {
             fail_unless(CarriesItsFrame(cam, map.data, map.size), "copy %zu was overwritten while streaming", i);
             gst_buffer_unmap(copies[i], &map);
         }
+    }
+    // Converted buffers (Mono12 into GRAY16_LE) held as the pipeline goes.
+    std::vector<GstSample *> held;
+    {
+        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY16_LE,pixel-format=Mono12,width=64,height=8 ! "
+                   "appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        for (int i = 0; i < 3; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr);
+            held.push_back(s);
+        }
+    }
+    for (GstSample *s : held) {
+        fail_unless(SampleBytes(s).size() == 64 * 8 * 2);
+        gst_sample_unref(s);
     }
     // The pipeline is gone; the copies still read their frames, then free them.
     for (GstBuffer *b : copies) {
@@ -1153,10 +1254,10 @@ static Suite *Kxcamsrc_suite() {
           TEST(features_refused_at_start),
           TEST(software_trigger_signal)}},
         {"frames",
-         {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(latency_fits_a_synced_sink), TEST(counts_run_from_start_to_stop),
+         {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(flush_then_frames_again), TEST(latency_fits_a_synced_sink), TEST(counts_run_from_start_to_stop),
           TEST(failed_frame_warns_and_goes_on),
           TEST(unplug_posts_error_and_stops)}},
-        {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused)}},
+        {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused), TEST(device_monitor_with_cameras_in_use)}},
         {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten),
                       TEST(copies_keep_their_frame_after_the_buffer_returns), TEST(buffers_written_downstream_come_back_clean)}},
         {"renegotiation", {TEST(caps_change_while_playing), TEST(software_trigger_with_frame_rate)}},
