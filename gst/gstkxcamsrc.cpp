@@ -130,8 +130,9 @@ struct KxcamSrcState {
     bool started = false;
     // Wakes the streaming thread's wait when the base class unlocks it.
     kxc_cancel *unlock = nullptr;
-    // Software triggers emitted before acquisition started (negotiation runs
-    // on the streaming thread after PLAYING): sent once it starts.
+    // Software triggers emitted while the camera does not stream or the
+    // element is not PLAYING (a live source negotiates and starts the
+    // camera in PAUSED, and drops what comes then): sent once both hold.
     unsigned pendingTriggers = 0;
 
     // The host's monotonic time when the element last went to PLAYING:
@@ -181,6 +182,15 @@ void StopStream(KxcamSrcState *s) {
     s->started = false;
 }
 
+bool Playing(const KxcamSrcState *s) { return s->playingSince.load(std::memory_order_acquire) != G_MAXUINT64; }
+
+// Control lock held: the triggers emitted while they could bring no frame
+// of this run, once they can.
+void SendPendingTriggers(KxcamSrcState *s) {
+    if (!s->camera || !s->started || !Playing(s)) return;
+    for (; s->pendingTriggers > 0; --s->pendingTriggers) kxc_trigger(s->camera.get());
+}
+
 // Sets the camera to the negotiated format and window and starts the
 // layer's newest-only stream. Fills m on failure.
 gboolean StartStream(GstKxcamSrc *self, GstCaps *caps, const kxgst::CapsFormat& format, uint32_t width,
@@ -225,7 +235,7 @@ gboolean StartStream(GstKxcamSrc *self, GstCaps *caps, const kxgst::CapsFormat& 
               debug);
         return FALSE;
     }
-    for (; s->pendingTriggers > 0; --s->pendingTriggers) kxc_trigger(camera);
+    SendPendingTriggers(s);
     GST_INFO_OBJECT(self, "streaming %s, stride %u", what.c_str(), s->pool.stride());
     return TRUE;
 }
@@ -517,8 +527,11 @@ GstStateChangeReturn kxcamsrc_change_state(GstElement *element, GstStateChange t
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED && !OpenCamera(GST_KXCAMSRC(element)))
         return GST_STATE_CHANGE_FAILURE;
     if (transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED) s->playingSince = G_MAXUINT64;
-    if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING)
+    if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING) {
         s->playingSince = static_cast<guint64>(g_get_monotonic_time()) * 1000;
+        std::lock_guard<std::mutex> lock(s->control);
+        SendPendingTriggers(s);
+    }
     GstStateChangeReturn ret = GST_ELEMENT_CLASS(gst_kxcamsrc_parent_class)->change_state(element, transition);
     if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING && ret == GST_STATE_CHANGE_FAILURE)
         s->playingSince = G_MAXUINT64;
@@ -533,7 +546,7 @@ gboolean kxcamsrc_software_trigger(GstKxcamSrc *self) {
     kxc_status rc = STATUS_DEVICE_HANDLE_INVALID;
     {
         std::lock_guard<std::mutex> lock(s->control);
-        if (s->camera && s->started) {
+        if (s->camera && s->started && Playing(s)) {
             rc = kxc_trigger(s->camera.get());
         } else if (s->camera) {
             ++s->pendingTriggers;

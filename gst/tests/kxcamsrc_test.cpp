@@ -617,6 +617,27 @@ GST_START_TEST(software_trigger_signal) {
 }
 GST_END_TEST;
 
+// A trigger emitted while the pipeline is paused, before the first PLAYING
+// or after a pause, gives its frame once the pipeline plays.
+GST_START_TEST(software_trigger_while_paused) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src trigger=software ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE);
+    for (int round = 0; round < 3; ++round) {
+        gboolean ok = FALSE;
+        g_signal_emit_by_name(p.src, "software-trigger", &ok);
+        fail_unless(ok, "round %d: the trigger was refused", round);
+        g_usleep(100 * 1000);  // the camera would have sent the frame by now
+        fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "round %d: no frame for the trigger emitted while paused", round);
+        gst_sample_unref(s);
+        fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE);
+        gst_element_get_state(p.pipeline, nullptr, nullptr, kWait);
+    }
+}
+GST_END_TEST;
+
 // --- Frames -------------------------------------------------------------------------
 
 GST_START_TEST(num_buffers_then_eos) {
@@ -1252,7 +1273,7 @@ static Suite *Kxcamsrc_suite() {
          {TEST(property_round_trip), TEST(properties_reach_the_camera),
           TEST(settings_file_and_standard_names_reach_the_camera), TEST(missing_settings_file_fails_the_start), TEST(layout_features_refused_while_streaming),
           TEST(features_refused_at_start),
-          TEST(software_trigger_signal)}},
+          TEST(software_trigger_signal), TEST(software_trigger_while_paused)}},
         {"frames",
          {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(flush_then_frames_again), TEST(latency_fits_a_synced_sink), TEST(counts_run_from_start_to_stop),
           TEST(failed_frame_warns_and_goes_on),
