@@ -100,6 +100,25 @@ int IntField(GstSample *sample, const char *name) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Every error of a run: the first within the bounded wait, then any that
+// follow within half a second, until EOS.
+std::vector<std::string> ErrorsOfRun(Pipeline& p) {
+    std::vector<std::string> texts;
+    while (GstMessage *m = gst_bus_timed_pop_filtered(p.bus, texts.empty() ? kWait : GST_SECOND / 2,
+                                                      static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
+        const bool eos = GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+        if (!eos) {
+            GError *error = nullptr;
+            gst_message_parse_error(m, &error, nullptr);
+            texts.push_back(error ? error->message : "");
+            g_clear_error(&error);
+        }
+        gst_message_unref(m);
+        if (eos) break;
+    }
+    return texts;
+}
+
 int OpenFiles() {
     int n = 0;
     if (DIR *d = opendir("/proc/self/fd")) {
@@ -350,25 +369,6 @@ GST_START_TEST(refused_negotiation_names_status) {
 }
 GST_END_TEST;
 
-// Every error of a run: the first within the bounded wait, then any that
-// follow within half a second, until EOS.
-std::vector<std::string> ErrorsOfRun(Pipeline& p) {
-    std::vector<std::string> texts;
-    while (GstMessage *m = gst_bus_timed_pop_filtered(p.bus, texts.empty() ? kWait : GST_SECOND / 2,
-                                                      static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
-        const bool eos = GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-        if (!eos) {
-            GError *error = nullptr;
-            gst_message_parse_error(m, &error, nullptr);
-            texts.push_back(error ? error->message : "");
-            g_clear_error(&error);
-        }
-        gst_message_unref(m);
-        if (eos) break;
-    }
-    return texts;
-}
-
 // Caps downstream wants that the camera cannot give, and a format the
 // camera refuses: one error each, saying what did not fit, not the base
 // class's "Internal data stream error".
@@ -493,7 +493,9 @@ GST_START_TEST(missing_settings_file_fails_the_start) {
     ResetCameras();
     Pipeline p("kxcamsrc settings=/nonexistent/camera.json ! fakesink");
     gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
-    std::string text = p.WaitText(GST_MESSAGE_ERROR);
+    std::vector<std::string> errors = ErrorsOfRun(p);
+    fail_unless(errors.size() == 1, "%zu errors", errors.size());
+    const std::string& text = errors[0];
     fail_unless(Contains(text, "/nonexistent/camera.json"), "error \"%s\"", text.c_str());
 }
 GST_END_TEST;
@@ -863,7 +865,9 @@ GST_START_TEST(unplug_posts_error_and_stops) {
     fail_unless(s != nullptr);
     gst_sample_unref(s);
     fail_unless(qmsim_unplug(cam) == 0);
-    std::string text = p.WaitText(GST_MESSAGE_ERROR);
+    std::vector<std::string> errors = ErrorsOfRun(p);
+    fail_unless(errors.size() == 1, "%zu errors for one unplug", errors.size());
+    const std::string& text = errors[0];
     fail_unless(Contains(text, "unplugged") && Contains(text, "STATUS_HW_IO_ERROR"), "error \"%s\"", text.c_str());
     const gint64 t0 = g_get_monotonic_time();
     fail_unless(gst_element_set_state(p.pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_SUCCESS);
