@@ -677,6 +677,12 @@ void kxcamsrc_finalize(GObject *object) {
 
 }  // namespace
 
+gboolean gst_kxcamsrc_position_set(GstElement *element) {
+    KxcamSrcState *s = GST_KXCAMSRC(element)->state;
+    std::lock_guard<std::mutex> lock(s->control);
+    return s->positionSet ? TRUE : FALSE;
+}
+
 static void gst_kxcamsrc_init(GstKxcamSrc *self) {
     self->state = new KxcamSrcState();
     // Without its token the streaming thread's wait could not be unlocked.

@@ -983,6 +983,58 @@ GST_START_TEST(device_monitor_with_cameras_in_use) {
 }
 GST_END_TEST;
 
+// gst_device_reconfigure_element moves an element made for one camera to
+// another, by serial or by position alike, and leaves other elements alone.
+GST_START_TEST(device_reconfigures_an_element) {
+    ResetCameras();
+    GstDeviceMonitor *monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+    fail_unless(gst_device_monitor_start(monitor));
+    GList *devices = gst_device_monitor_get_devices(monitor);
+    std::vector<GstDevice *> cameras;
+    for (GList *d = devices; d != nullptr; d = d->next) {
+        GstStructure *props = gst_device_get_properties(GST_DEVICE(d->data));
+        int position = 0;
+        if (gst_structure_get_int(props, "device.position", &position)) cameras.push_back(GST_DEVICE(d->data));
+        gst_structure_free(props);
+    }
+    fail_unless(cameras.size() == 2);
+    // The element of one camera, given first a position of its own (as a
+    // device without a serial gives it), then moved to each camera in turn.
+    GstElement *src = gst_element_factory_make("kxcamsrc", "src");
+    g_object_set(src, "camera", 2, nullptr);
+    for (GstDevice *device : cameras) {
+        fail_unless(gst_device_reconfigure_element(device, src));
+        GstStructure *props = gst_device_get_properties(device);
+        int position = 0;
+        gst_structure_get_int(props, "device.position", &position);
+        gst_structure_free(props);
+        GstElement *pipeline = gst_pipeline_new(nullptr);
+        GstElement *sink = gst_element_factory_make("appsink", nullptr);
+        gst_bin_add_many(GST_BIN(pipeline), GST_ELEMENT(gst_object_ref(src)), sink, nullptr);
+        fail_unless(gst_element_link(src, sink));
+        fail_unless(gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE,
+                    "the element moved to camera %d does not start", position);
+        GstSample *s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kWait);
+        fail_unless(s != nullptr, "no frame from camera %d", position);
+        const bool colour = std::string(gst_structure_get_name(gst_caps_get_structure(gst_sample_get_caps(s), 0))) ==
+                            "video/x-bayer";
+        fail_unless(colour == (position == 2), "camera %d: %s", position, colour ? "colour" : "mono");
+        gst_sample_unref(s);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(pipeline), src);
+        gst_object_unref(pipeline);
+    }
+    GstElement *other = gst_element_factory_make("fakesrc", nullptr);
+    fail_unless(!gst_device_reconfigure_element(cameras[0], other));
+    gst_object_unref(other);
+    gst_object_unref(src);
+    g_list_free_full(devices, gst_object_unref);
+    gst_device_monitor_stop(monitor);
+    gst_object_unref(monitor);
+}
+GST_END_TEST;
+
 // --- Lifetime ---------------------------------------------------------------------------
 
 GST_START_TEST(hundred_state_cycles) {
@@ -1282,7 +1334,8 @@ static Suite *Kxcamsrc_suite() {
          {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(flush_then_frames_again), TEST(latency_fits_a_synced_sink), TEST(counts_run_from_start_to_stop),
           TEST(failed_frame_warns_and_goes_on),
           TEST(unplug_posts_error_and_stops)}},
-        {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused), TEST(device_monitor_with_cameras_in_use)}},
+        {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused), TEST(device_monitor_with_cameras_in_use),
+                    TEST(device_reconfigures_an_element)}},
         {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten),
                       TEST(copies_keep_their_frame_after_the_buffer_returns), TEST(buffers_written_downstream_come_back_clean)}},
         {"renegotiation", {TEST(caps_change_while_playing), TEST(software_trigger_with_frame_rate)}},
