@@ -381,6 +381,14 @@ gboolean kxcamsrc_set_caps(GstBaseSrc *base, GstCaps *caps) {
     return TRUE;
 }
 
+// The element fills buffers of its own pool (wrapped frames or converted
+// ones): a pool downstream offers is left alone, where the base class would
+// start it and allocate its buffers for nothing.
+gboolean kxcamsrc_decide_allocation(GstBaseSrc *, GstQuery *query) {
+    while (gst_query_get_n_allocation_pools(query) > 0) gst_query_remove_nth_allocation_pool(query, 0);
+    return TRUE;
+}
+
 // Caps downstream accepts none of: one error saying what the camera offers
 // and what downstream accepts, then the stream ends (create() answers EOS),
 // where the base class would post a bare "Internal data stream error".
@@ -787,6 +795,7 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
     base->fixate = kxcamsrc_fixate;
     base->set_caps = kxcamsrc_set_caps;
     base->negotiate = kxcamsrc_negotiate;
+    base->decide_allocation = kxcamsrc_decide_allocation;
     base->query = kxcamsrc_query;
     base->unlock = kxcamsrc_unlock;
     base->unlock_stop = kxcamsrc_unlock_stop;

@@ -1306,6 +1306,36 @@ GST_START_TEST(software_trigger_with_frame_rate) {
 }
 GST_END_TEST;
 
+// Downstream that offers a buffer pool in the allocation query (video
+// sinks do): the element fills buffers of its own, so it must not start
+// (and allocate) a pool it never takes a buffer from.
+GstPadProbeReturn OfferPool(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) return GST_PAD_PROBE_OK;
+    gst_query_add_allocation_pool(query, static_cast<GstBufferPool *>(data), 64 * 8, 4, 0);
+    return GST_PAD_PROBE_HANDLED;
+}
+
+GST_START_TEST(downstream_pool_left_alone) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY8,width=64,height=8 ! appsink name=sink sync=false");
+    GstBufferPool *offered = gst_buffer_pool_new();
+    GstPad *pad = gst_element_get_static_pad(GST_ELEMENT(p.sink), "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, OfferPool, offered, nullptr);
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    for (int i = 0; i < 5; ++i) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr);
+        fail_unless(gst_sample_get_buffer(s)->pool != offered);
+        gst_sample_unref(s);
+    }
+    fail_unless(!gst_buffer_pool_is_active(offered), "the element started downstream's pool");
+    gst_element_set_state(p.pipeline, GST_STATE_NULL);
+    gst_object_unref(pad);
+    gst_object_unref(offered);
+}
+GST_END_TEST;
+
 struct Test {
     const char *name;
     TFun run;
@@ -1337,7 +1367,8 @@ static Suite *Kxcamsrc_suite() {
         {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused), TEST(device_monitor_with_cameras_in_use),
                     TEST(device_reconfigures_an_element)}},
         {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten),
-                      TEST(copies_keep_their_frame_after_the_buffer_returns), TEST(buffers_written_downstream_come_back_clean)}},
+                      TEST(copies_keep_their_frame_after_the_buffer_returns), TEST(buffers_written_downstream_come_back_clean),
+                      TEST(downstream_pool_left_alone)}},
         {"renegotiation", {TEST(caps_change_while_playing), TEST(software_trigger_with_frame_rate)}},
     };
     for (const Group& g : groups) {
