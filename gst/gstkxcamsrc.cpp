@@ -552,14 +552,22 @@ GstStateChangeReturn kxcamsrc_change_state(GstElement *element, GstStateChange t
 gboolean kxcamsrc_software_trigger(GstKxcamSrc *self) {
     KxcamSrcState *s = self->state;
     kxc_status rc = STATUS_DEVICE_HANDLE_INVALID;
+    bool open = false;
     {
         std::lock_guard<std::mutex> lock(s->control);
+        open = s->camera != nullptr;
         if (s->camera && s->started && Playing(s)) {
             rc = kxc_trigger(s->camera.get());
         } else if (s->camera) {
             ++s->pendingTriggers;
             return TRUE;
         }
+    }
+    if (!open) {
+        GST_ELEMENT_WARNING(self, RESOURCE, WRITE,
+                            ("The software trigger was refused: no camera is open (the element opens it in PAUSED)"),
+                            ("software-trigger emitted in NULL or READY"));
+        return FALSE;
     }
     if (rc != STATUS_OK) {
         GST_ELEMENT_WARNING(self, RESOURCE, WRITE, ("The software trigger was refused: %s", Status(rc).c_str()),

@@ -624,6 +624,12 @@ GST_END_TEST;
 GST_START_TEST(software_trigger_while_paused) {
     ResetCameras();
     Pipeline p("kxcamsrc name=src trigger=software ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    // No camera is open before PAUSED: refused, with one warning saying so.
+    gboolean refused = TRUE;
+    g_signal_emit_by_name(p.src, "software-trigger", &refused);
+    fail_unless(!refused);
+    std::string warning = p.WaitText(GST_MESSAGE_WARNING);
+    fail_unless(Contains(warning, "no camera is open"), "warning \"%s\"", warning.c_str());
     fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE);
     for (int round = 0; round < 3; ++round) {
         gboolean ok = FALSE;
