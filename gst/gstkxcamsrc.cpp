@@ -398,8 +398,10 @@ gboolean kxcamsrc_negotiate(GstBaseSrc *base) {
     if (GST_BASE_SRC_CLASS(gst_kxcamsrc_parent_class)->negotiate(base)) return TRUE;
     {
         std::lock_guard<std::mutex> lock(s->control);
-        // set_caps failed on a caps of no camera format: its error is posted.
-        if (s->failedRun || !s->camera) return FALSE;
+        // set_caps failed on a caps of no camera format and posted its
+        // error: create() ends the stream without the base class's.
+        if (s->failedRun) return TRUE;
+        if (!s->camera) return FALSE;
     }
     GstCaps *offer = kxcamsrc_get_caps(base, nullptr);
     GstCaps *wanted = gst_pad_peer_query_caps(GST_BASE_SRC_PAD(base), nullptr);
