@@ -313,7 +313,8 @@ gboolean kxcamsrc_start(GstBaseSrc *base) {
     s->dropped = 0;
     s->rateSkipped = 0;
     s->nextDue = 0;
-    s->skipToRate = s->settings.trigger == kxgst::Trigger::Free;
+    // The camera's own mode: a settings file may have set it.
+    s->skipToRate = !s->camera || kxgst::FreeRunning(s->camera.get());
     s->failedBefore = s->droppedBefore = 0;
     s->failedRun = false;
     return s->camera ? TRUE : FALSE;
@@ -620,7 +621,10 @@ void kxcamsrc_set_property(GObject *object, guint id, const GValue *value, GPara
         s->settings.gain = g_value_get_int(value);
         if (s->settings.gain >= 0) ApplyNow(s, "gain", std::to_string(s->settings.gain), m);
         break;
-    case PROP_TRIGGER: s->settings.trigger = static_cast<kxgst::Trigger>(g_value_get_enum(value)); break;
+    case PROP_TRIGGER:
+        s->settings.trigger = static_cast<kxgst::Trigger>(g_value_get_enum(value));
+        s->settings.triggerSet = true;
+        break;
     case PROP_OFFSET_X: s->offsetX = g_value_get_uint(value); break;
     case PROP_OFFSET_Y: s->offsetY = g_value_get_uint(value); break;
     case PROP_FRAME_RATE:
@@ -764,7 +768,8 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
         object, PROP_SETTINGS,
         g_param_spec_string("settings", "Settings",
                             "A settings file (kxcam settings save) loaded when the camera opens, before the other "
-                            "properties; a feature the camera refuses fails the start, naming it",
+                            "properties (trigger only when set); a feature the camera refuses fails the start, "
+                            "naming it",
                             "", ready));
     g_object_class_install_property(
         object, PROP_FRAME_RATE,

@@ -488,6 +488,45 @@ GST_START_TEST(settings_file_and_standard_names_reach_the_camera) {
 }
 GST_END_TEST;
 
+// A settings file saved with software triggering keeps it: the trigger
+// property overrides the file only when it is set.
+GST_START_TEST(settings_file_keeps_its_trigger_mode) {
+    ResetCameras();
+    kxc_camera *camera = nullptr;
+    fail_unless(kxc_open(1, &camera) == KXC_OK);
+    fail_unless(kxc_feature_set_text(camera, "TriggerMode", "Software") == KXC_OK);
+    gchar *path = g_build_filename(g_get_tmp_dir(), "kxcamsrc-trigger-XXXXXX.json", nullptr);
+    int fd = g_mkstemp(path);
+    fail_unless(fd >= 0);
+    close(fd);
+    fail_unless(kxc_settings_save(camera, path) == KXC_OK);
+    fail_unless(kxc_feature_set_text(camera, "TriggerMode", "Off") == KXC_OK);
+    fail_unless(kxc_close(camera) == KXC_OK);
+    {
+        Pipeline p(std::string("kxcamsrc name=src settings=") + path +
+                   " ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+        fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+        fail_unless(gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 2) == nullptr,
+                    "the camera runs free: the file's software trigger was lost");
+        gboolean ok = FALSE;
+        g_signal_emit_by_name(p.src, "software-trigger", &ok);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "no frame for the trigger");
+        gst_sample_unref(s);
+    }
+    {
+        Pipeline p(std::string("kxcamsrc name=src trigger=free settings=") + path +
+                   " ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "trigger=free set beside the file: no frame");
+        gst_sample_unref(s);
+    }
+    g_unlink(path);
+    g_free(path);
+}
+GST_END_TEST;
+
 // A settings file that does not exist fails the start with one error naming it.
 GST_START_TEST(missing_settings_file_fails_the_start) {
     ResetCameras();
@@ -1363,7 +1402,7 @@ static Suite *Kxcamsrc_suite() {
           TEST(one_clear_error_per_refused_caps)}},
         {"properties",
          {TEST(property_round_trip), TEST(properties_reach_the_camera),
-          TEST(settings_file_and_standard_names_reach_the_camera), TEST(missing_settings_file_fails_the_start), TEST(layout_features_refused_while_streaming),
+          TEST(settings_file_and_standard_names_reach_the_camera), TEST(missing_settings_file_fails_the_start), TEST(settings_file_keeps_its_trigger_mode), TEST(layout_features_refused_while_streaming),
           TEST(features_refused_at_start),
           TEST(software_trigger_signal), TEST(software_trigger_while_paused)}},
         {"frames",
