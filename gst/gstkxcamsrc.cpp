@@ -130,8 +130,9 @@ struct KxcamSrcState {
     bool started = false;
     // Wakes the streaming thread's wait when the base class unlocks it.
     kxc_cancel *unlock = nullptr;
-    // Software triggers emitted before acquisition started (negotiation runs
-    // on the streaming thread after PLAYING): sent once it starts.
+    // Software triggers emitted while the camera does not stream or the
+    // element is not PLAYING (a live source negotiates and starts the
+    // camera in PAUSED, and drops what comes then): sent once both hold.
     unsigned pendingTriggers = 0;
 
     // The host's monotonic time when the element last went to PLAYING:
@@ -144,6 +145,9 @@ struct KxcamSrcState {
     std::atomic<guint64> dropped{0};  // frames the element itself could not output
     std::atomic<guint64> rateSkipped{0};  // frames left out to keep to the frame-rate limit
     guint64 nextDue = 0;                  // streaming thread: arrival time the next frame may have
+    // Free running: frames beyond frame-rate are left out. Triggered, every
+    // frame is one someone asked for: frame-rate only names the rate.
+    bool skipToRate = true;
     // The layer's counts of earlier streams of this run, so a new caps goes on counting.
     guint64 failedBefore = 0, droppedBefore = 0;
 };
@@ -176,6 +180,15 @@ void StopStream(KxcamSrcState *s) {
         s->stream = nullptr;
     }
     s->started = false;
+}
+
+bool Playing(const KxcamSrcState *s) { return s->playingSince.load(std::memory_order_acquire) != G_MAXUINT64; }
+
+// Control lock held: the triggers emitted while they could bring no frame
+// of this run, once they can.
+void SendPendingTriggers(KxcamSrcState *s) {
+    if (!s->camera || !s->started || !Playing(s)) return;
+    for (; s->pendingTriggers > 0; --s->pendingTriggers) kxc_trigger(s->camera.get());
 }
 
 // Sets the camera to the negotiated format and window and starts the
@@ -222,7 +235,7 @@ gboolean StartStream(GstKxcamSrc *self, GstCaps *caps, const kxgst::CapsFormat& 
               debug);
         return FALSE;
     }
-    for (; s->pendingTriggers > 0; --s->pendingTriggers) kxc_trigger(camera);
+    SendPendingTriggers(s);
     GST_INFO_OBJECT(self, "streaming %s, stride %u", what.c_str(), s->pool.stride());
     return TRUE;
 }
@@ -300,6 +313,8 @@ gboolean kxcamsrc_start(GstBaseSrc *base) {
     s->dropped = 0;
     s->rateSkipped = 0;
     s->nextDue = 0;
+    // The camera's own mode: a settings file may have set it.
+    s->skipToRate = !s->camera || kxgst::FreeRunning(s->camera.get());
     s->failedBefore = s->droppedBefore = 0;
     s->failedRun = false;
     return s->camera ? TRUE : FALSE;
@@ -349,6 +364,8 @@ gboolean kxcamsrc_set_caps(GstBaseSrc *base, GstCaps *caps) {
         gchar *text = gst_caps_to_string(caps);
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("The camera cannot produce %s", text), ("no pixel format row"));
         g_free(text);
+        std::lock_guard<std::mutex> lock(s->control);
+        s->failedRun = true;  // one error: negotiate() adds none
         return FALSE;
     }
     Message m;
@@ -362,6 +379,44 @@ gboolean kxcamsrc_set_caps(GstBaseSrc *base, GstCaps *caps) {
     // A camera that refuses the caps has said why in the one error posted
     // above; create() then ends the stream. Refusing the caps here would add
     // the base class's reasonless "not-negotiated" error.
+    return TRUE;
+}
+
+// The element fills buffers of its own pool (wrapped frames or converted
+// ones): a pool downstream offers is left alone, where the base class would
+// start it and allocate its buffers for nothing.
+gboolean kxcamsrc_decide_allocation(GstBaseSrc *, GstQuery *query) {
+    while (gst_query_get_n_allocation_pools(query) > 0) gst_query_remove_nth_allocation_pool(query, 0);
+    return TRUE;
+}
+
+// Caps downstream accepts none of: one error saying what the camera offers
+// and what downstream accepts, then the stream ends (create() answers EOS),
+// where the base class would post a bare "Internal data stream error".
+gboolean kxcamsrc_negotiate(GstBaseSrc *base) {
+    auto *self = GST_KXCAMSRC(base);
+    KxcamSrcState *s = self->state;
+    if (GST_BASE_SRC_CLASS(gst_kxcamsrc_parent_class)->negotiate(base)) return TRUE;
+    {
+        std::lock_guard<std::mutex> lock(s->control);
+        // set_caps failed on a caps of no camera format and posted its
+        // error: create() ends the stream without the base class's.
+        if (s->failedRun) return TRUE;
+        if (!s->camera) return FALSE;
+    }
+    GstCaps *offer = kxcamsrc_get_caps(base, nullptr);
+    GstCaps *wanted = gst_pad_peer_query_caps(GST_BASE_SRC_PAD(base), nullptr);
+    gchar *offerText = gst_caps_to_string(offer);
+    gchar *wantedText = gst_caps_to_string(wanted);
+    GST_ELEMENT_ERROR(self, CORE, NEGOTIATION,
+                      ("Downstream accepts none of the camera's formats and sizes: it wants %s", wantedText),
+                      ("the camera offers %s", offerText));
+    g_free(offerText);
+    g_free(wantedText);
+    gst_caps_unref(offer);
+    gst_caps_unref(wanted);
+    std::lock_guard<std::mutex> lock(s->control);
+    s->failedRun = true;
     return TRUE;
 }
 
@@ -454,7 +509,7 @@ GstFlowReturn kxcamsrc_create(GstPushSrc *push, GstBuffer **out) {
         GstClockTime period = GST_CLOCK_TIME_NONE;
         if (s->rateNumerator > 0) {
             period = gst_util_uint64_scale_int(GST_SECOND, s->rateDenominator, s->rateNumerator);
-            if (frame->timestamp_ns + period / 4 < s->nextDue) {
+            if (s->skipToRate && frame->timestamp_ns + period / 4 < s->nextDue) {
                 kxc_frame_release(frame);
                 s->rateSkipped.fetch_add(1, std::memory_order_relaxed);
                 continue;
@@ -483,8 +538,11 @@ GstStateChangeReturn kxcamsrc_change_state(GstElement *element, GstStateChange t
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED && !OpenCamera(GST_KXCAMSRC(element)))
         return GST_STATE_CHANGE_FAILURE;
     if (transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED) s->playingSince = G_MAXUINT64;
-    if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING)
+    if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING) {
         s->playingSince = static_cast<guint64>(g_get_monotonic_time()) * 1000;
+        std::lock_guard<std::mutex> lock(s->control);
+        SendPendingTriggers(s);
+    }
     GstStateChangeReturn ret = GST_ELEMENT_CLASS(gst_kxcamsrc_parent_class)->change_state(element, transition);
     if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING && ret == GST_STATE_CHANGE_FAILURE)
         s->playingSince = G_MAXUINT64;
@@ -497,14 +555,22 @@ GstStateChangeReturn kxcamsrc_change_state(GstElement *element, GstStateChange t
 gboolean kxcamsrc_software_trigger(GstKxcamSrc *self) {
     KxcamSrcState *s = self->state;
     kxc_status rc = STATUS_DEVICE_HANDLE_INVALID;
+    bool open = false;
     {
         std::lock_guard<std::mutex> lock(s->control);
-        if (s->camera && s->started) {
+        open = s->camera != nullptr;
+        if (s->camera && s->started && Playing(s)) {
             rc = kxc_trigger(s->camera.get());
         } else if (s->camera) {
             ++s->pendingTriggers;
             return TRUE;
         }
+    }
+    if (!open) {
+        GST_ELEMENT_WARNING(self, RESOURCE, WRITE,
+                            ("The software trigger was refused: no camera is open (the element opens it in PAUSED)"),
+                            ("software-trigger emitted in NULL or READY"));
+        return FALSE;
     }
     if (rc != STATUS_OK) {
         GST_ELEMENT_WARNING(self, RESOURCE, WRITE, ("The software trigger was refused: %s", Status(rc).c_str()),
@@ -555,7 +621,10 @@ void kxcamsrc_set_property(GObject *object, guint id, const GValue *value, GPara
         s->settings.gain = g_value_get_int(value);
         if (s->settings.gain >= 0) ApplyNow(s, "gain", std::to_string(s->settings.gain), m);
         break;
-    case PROP_TRIGGER: s->settings.trigger = static_cast<kxgst::Trigger>(g_value_get_enum(value)); break;
+    case PROP_TRIGGER:
+        s->settings.trigger = static_cast<kxgst::Trigger>(g_value_get_enum(value));
+        s->settings.triggerSet = true;
+        break;
     case PROP_OFFSET_X: s->offsetX = g_value_get_uint(value); break;
     case PROP_OFFSET_Y: s->offsetY = g_value_get_uint(value); break;
     case PROP_FRAME_RATE:
@@ -630,6 +699,12 @@ void kxcamsrc_finalize(GObject *object) {
 
 }  // namespace
 
+gboolean gst_kxcamsrc_position_set(GstElement *element) {
+    KxcamSrcState *s = GST_KXCAMSRC(element)->state;
+    std::lock_guard<std::mutex> lock(s->control);
+    return s->positionSet ? TRUE : FALSE;
+}
+
 static void gst_kxcamsrc_init(GstKxcamSrc *self) {
     self->state = new KxcamSrcState();
     // Without its token the streaming thread's wait could not be unlocked.
@@ -693,13 +768,15 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
         object, PROP_SETTINGS,
         g_param_spec_string("settings", "Settings",
                             "A settings file (kxcam settings save) loaded when the camera opens, before the other "
-                            "properties; a feature the camera refuses fails the start, naming it",
+                            "properties (trigger only when set); a feature the camera refuses fails the start, "
+                            "naming it",
                             "", ready));
     g_object_class_install_property(
         object, PROP_FRAME_RATE,
         gst_param_spec_fraction("frame-rate", "Frame rate",
                                 "Most frames a second downstream sees, and the framerate of the caps; frames in "
-                                "between are left out and counted in rate-skipped (0/1: every frame, variable rate)",
+                                "between are left out and counted in rate-skipped (0/1: every frame, variable rate). "
+                                "With a trigger no frame is left out: the triggers keep the rate",
                                 0, 1, G_MAXINT, 1, 0, 1, ready));
     g_object_class_install_property(
         object, PROP_RATE_SKIPPED,
@@ -732,6 +809,8 @@ static void gst_kxcamsrc_class_init(GstKxcamSrcClass *klass) {
     base->get_caps = kxcamsrc_get_caps;
     base->fixate = kxcamsrc_fixate;
     base->set_caps = kxcamsrc_set_caps;
+    base->negotiate = kxcamsrc_negotiate;
+    base->decide_allocation = kxcamsrc_decide_allocation;
     base->query = kxcamsrc_query;
     base->unlock = kxcamsrc_unlock;
     base->unlock_stop = kxcamsrc_unlock_stop;

@@ -10,6 +10,10 @@ G_BEGIN_DECLS
 #define GST_TYPE_KXCAMSRC (gst_kxcamsrc_get_type())
 G_DECLARE_FINAL_TYPE(GstKxcamSrc, gst_kxcamsrc, GST, KXCAMSRC, GstPushSrc)
 
+/* Whether the element's camera property was set (then it must name the same
+ * camera as a serial): the device provider keeps the two together. */
+gboolean gst_kxcamsrc_position_set(GstElement *element);
+
 G_END_DECLS
 
 #endif

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gstkxcamsrc.h"
 #include "kxcam_camera_select.h"
 #include "kxcam_caps.h"
 #include "kxcamera.h"
@@ -32,20 +33,26 @@ G_DEFINE_TYPE(GstKxcamDeviceProvider, gst_kxcam_device_provider, GST_TYPE_DEVICE
 
 namespace {
 
-// A kxcamsrc for the device: by serial when the camera has one, else by position.
+// Points a kxcamsrc at the device's camera: by serial when the camera has
+// one, else by position. An element that already has a position (made for
+// a camera without a serial, or set by hand) gets this camera's: serial and
+// position must name the same camera.
+void Target(GstKxcamDevice *self, GstElement *element) {
+    const bool bySerial = self->serial != nullptr && self->serial[0] != '\0';
+    g_object_set(element, "serial", bySerial ? self->serial : "", nullptr);
+    if (!bySerial || gst_kxcamsrc_position_set(element)) g_object_set(element, "camera", self->position, nullptr);
+}
+
 GstElement *CreateElement(GstDevice *device, const gchar *name) {
-    auto *self = reinterpret_cast<GstKxcamDevice *>(device);
     GstElement *element = gst_element_factory_make("kxcamsrc", name);
-    if (element == nullptr) return nullptr;
-    if (self->serial != nullptr && self->serial[0] != '\0') g_object_set(element, "serial", self->serial, nullptr);
-    else g_object_set(element, "camera", self->position, nullptr);
+    if (element != nullptr) Target(reinterpret_cast<GstKxcamDevice *>(device), element);
     return element;
 }
 
+// Only a kxcamsrc can be moved to this device.
 gboolean ReconfigureElement(GstDevice *device, GstElement *element) {
-    auto *self = reinterpret_cast<GstKxcamDevice *>(device);
-    if (self->serial != nullptr && self->serial[0] != '\0') g_object_set(element, "serial", self->serial, nullptr);
-    else g_object_set(element, "camera", self->position, nullptr);
+    if (!GST_IS_KXCAMSRC(element)) return FALSE;
+    Target(reinterpret_cast<GstKxcamDevice *>(device), element);
     return TRUE;
 }
 

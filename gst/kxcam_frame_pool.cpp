@@ -98,7 +98,10 @@ GstBuffer *FramePool::Output(const kxc_frame *frame) {
         return nullptr;
     }
     GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+    const bool mapped = gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+    // A buffer downstream shrank is never written past its end.
+    if (!mapped || map.size < static_cast<gsize>(stride_) * height_) {
+        if (mapped) gst_buffer_unmap(buffer, &map);
         gst_buffer_unref(buffer);
         kxc_frame_release(frame);
         return nullptr;

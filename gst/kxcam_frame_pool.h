@@ -23,7 +23,9 @@ namespace kxgst {
 // Both kinds of buffer come from one GstBufferPool of this element's own,
 // which hands out the most recently returned buffer first, so the copy
 // lands in memory still in the cache. Nothing is allocated per frame: a
-// wrapping buffer is made once for each of the layer's frames and reused.
+// wrapping memory is made once for each of the layer's frames and reused.
+// A wrapped frame goes back to the layer when the last buffer sharing its
+// memory goes, also after the element and its pool are gone.
 // Streaming thread only, but for the release of buffers, which may come
 // from any thread downstream.
 class FramePool {

@@ -77,11 +77,13 @@ void ApplySettings(kxc_camera *camera, const CameraSettings& settings) {
         if (rc != KXC_OK) throw ParameterError("settings " + settings.settingsFile + ": " + LastError());
     }
     static const char *const kTriggerNames[] = {"Off", "Software", "External"};
-    try {
-        SetFeature(camera, "TriggerMode", kTriggerNames[static_cast<int>(settings.trigger)]);
-    } catch (const ParameterError& e) {
-        throw ParameterError(std::string("trigger ") + kTriggerNames[static_cast<int>(settings.trigger)] +
-                             " refused: " + e.what());
+    if (settings.triggerSet || settings.settingsFile.empty()) {
+        try {
+            SetFeature(camera, "TriggerMode", kTriggerNames[static_cast<int>(settings.trigger)]);
+        } catch (const ParameterError& e) {
+            throw ParameterError(std::string("trigger ") + kTriggerNames[static_cast<int>(settings.trigger)] +
+                                 " refused: " + e.what());
+        }
     }
     if (settings.exposure >= 0) {
         char text[64];
@@ -90,6 +92,12 @@ void ApplySettings(kxc_camera *camera, const CameraSettings& settings) {
     }
     if (settings.gain >= 0) SetFeature(camera, "gain", std::to_string(settings.gain));
     ApplyFeatures(camera, settings.features);
+}
+
+bool FreeRunning(kxc_camera *camera) {
+    char mode[32] = {};
+    if (kxc_feature_get_text(camera, "TriggerMode", mode, sizeof mode, nullptr) != KXC_OK) return true;
+    return std::string(mode) == "Off";
 }
 
 std::optional<double> GetNumberFeature(kxc_camera *camera, const std::string& name) {

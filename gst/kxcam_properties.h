@@ -26,6 +26,9 @@ struct CameraSettings {
     double exposure = -1;      // ms
     int gain = -1;
     Trigger trigger = Trigger::Free;
+    // Whether trigger was set: with a settings file and no trigger set, the
+    // file's trigger mode stays.
+    bool triggerSet = false;
     std::string features;  // "name=value name=value", applied in order
 };
 
@@ -34,13 +37,16 @@ std::vector<std::string> SplitFeatures(const std::string& features);
 // Checks the names and forms of features against the layer's table without a
 // camera (throws ParameterError).
 void CheckFeatures(const std::string& features);
-// Loads the settings file, then applies trigger, exposure, gain and the
-// features in order (throws ParameterError; nothing else escapes).
+// Loads the settings file, then applies trigger (unless the file names the
+// mode and trigger was not set), exposure, gain and the features in order
+// (throws ParameterError; nothing else escapes).
 void ApplySettings(kxc_camera *camera, const CameraSettings& settings);
 // One feature, by kxcam's or the standard name (throws ParameterError with
 // the layer's refusal: the limit broken and the driver's status).
 void SetFeature(kxc_camera *camera, const std::string& name, const std::string& value);
 void ApplyFeatures(kxc_camera *camera, const std::string& features);
+// Whether the camera runs free (TriggerMode Off); true when it does not say.
+bool FreeRunning(kxc_camera *camera);
 // A numeric feature read back, or nullopt when the camera does not say.
 std::optional<double> GetNumberFeature(kxc_camera *camera, const std::string& name);
 

@@ -11,6 +11,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,6 +99,25 @@ int IntField(GstSample *sample, const char *name) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Every error of a run: the first within the bounded wait, then any that
+// follow within half a second, until EOS.
+std::vector<std::string> ErrorsOfRun(Pipeline& p) {
+    std::vector<std::string> texts;
+    while (GstMessage *m = gst_bus_timed_pop_filtered(p.bus, texts.empty() ? kWait : GST_SECOND / 2,
+                                                      static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
+        const bool eos = GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+        if (!eos) {
+            GError *error = nullptr;
+            gst_message_parse_error(m, &error, nullptr);
+            texts.push_back(error ? error->message : "");
+            g_clear_error(&error);
+        }
+        gst_message_unref(m);
+        if (eos) break;
+    }
+    return texts;
+}
 
 int OpenFiles() {
     int n = 0;
@@ -349,6 +369,39 @@ GST_START_TEST(refused_negotiation_names_status) {
 }
 GST_END_TEST;
 
+// Caps downstream wants that the camera cannot give, and a format the
+// camera refuses: one error each, saying what did not fit, not the base
+// class's "Internal data stream error".
+GST_START_TEST(one_clear_error_per_refused_caps) {
+    struct Case {
+        const char *line;
+        const char *words;  // the error names these
+    };
+    const Case cases[] = {
+        {"kxcamsrc name=src ! video/x-raw,width=100000 ! appsink name=sink sync=false", "width=(int)100000"},
+        {"kxcamsrc name=src frame-rate=10/1 ! video/x-raw,framerate=20/1 ! appsink name=sink sync=false",
+         "framerate=(fraction)20/1"},
+        {"kxcamsrc name=src ! video/x-bayer ! appsink name=sink sync=false", "video/x-bayer"},
+    };
+    for (const Case& c : cases) {
+        ResetCameras();
+        Pipeline p(c.line);
+        gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+        std::vector<std::string> errors = ErrorsOfRun(p);
+        fail_unless(errors.size() == 1, "%s: %zu errors, the first \"%s\"", c.line, errors.size(),
+                    errors.empty() ? "" : errors[0].c_str());
+        fail_unless(Contains(errors[0], "camera") && Contains(errors[0], c.words), "%s: error \"%s\"", c.line,
+                    errors[0].c_str());
+    }
+    ResetCameras();
+    fail_unless(qmsim_add_fault(qmsim_camera_id(1), "write", 1, 0x29C, STATUS_PARAMETER_OUT_OF_BOUND, 0, -1) == 0);
+    Pipeline p("kxcamsrc name=src ! video/x-raw,pixel-format=Mono16 ! appsink name=sink sync=false");
+    gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+    std::vector<std::string> errors = ErrorsOfRun(p);
+    fail_unless(errors.size() == 1, "a refused format: %zu errors", errors.size());
+}
+GST_END_TEST;
+
 // --- Properties -------------------------------------------------------------------
 
 GST_START_TEST(property_round_trip) {
@@ -435,12 +488,53 @@ GST_START_TEST(settings_file_and_standard_names_reach_the_camera) {
 }
 GST_END_TEST;
 
+// A settings file saved with software triggering keeps it: the trigger
+// property overrides the file only when it is set.
+GST_START_TEST(settings_file_keeps_its_trigger_mode) {
+    ResetCameras();
+    kxc_camera *camera = nullptr;
+    fail_unless(kxc_open(1, &camera) == KXC_OK);
+    fail_unless(kxc_feature_set_text(camera, "TriggerMode", "Software") == KXC_OK);
+    gchar *path = g_build_filename(g_get_tmp_dir(), "kxcamsrc-trigger-XXXXXX.json", nullptr);
+    int fd = g_mkstemp(path);
+    fail_unless(fd >= 0);
+    close(fd);
+    fail_unless(kxc_settings_save(camera, path) == KXC_OK);
+    fail_unless(kxc_feature_set_text(camera, "TriggerMode", "Off") == KXC_OK);
+    fail_unless(kxc_close(camera) == KXC_OK);
+    {
+        Pipeline p(std::string("kxcamsrc name=src settings=") + path +
+                   " ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+        fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+        fail_unless(gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 2) == nullptr,
+                    "the camera runs free: the file's software trigger was lost");
+        gboolean ok = FALSE;
+        g_signal_emit_by_name(p.src, "software-trigger", &ok);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "no frame for the trigger");
+        gst_sample_unref(s);
+    }
+    {
+        Pipeline p(std::string("kxcamsrc name=src trigger=free settings=") + path +
+                   " ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "trigger=free set beside the file: no frame");
+        gst_sample_unref(s);
+    }
+    g_unlink(path);
+    g_free(path);
+}
+GST_END_TEST;
+
 // A settings file that does not exist fails the start with one error naming it.
 GST_START_TEST(missing_settings_file_fails_the_start) {
     ResetCameras();
     Pipeline p("kxcamsrc settings=/nonexistent/camera.json ! fakesink");
     gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
-    std::string text = p.WaitText(GST_MESSAGE_ERROR);
+    std::vector<std::string> errors = ErrorsOfRun(p);
+    fail_unless(errors.size() == 1, "%zu errors", errors.size());
+    const std::string& text = errors[0];
     fail_unless(Contains(text, "/nonexistent/camera.json"), "error \"%s\"", text.c_str());
 }
 GST_END_TEST;
@@ -564,6 +658,33 @@ GST_START_TEST(software_trigger_signal) {
 }
 GST_END_TEST;
 
+// A trigger emitted while the pipeline is paused, before the first PLAYING
+// or after a pause, gives its frame once the pipeline plays.
+GST_START_TEST(software_trigger_while_paused) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src trigger=software ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    // No camera is open before PAUSED: refused, with one warning saying so.
+    gboolean refused = TRUE;
+    g_signal_emit_by_name(p.src, "software-trigger", &refused);
+    fail_unless(!refused);
+    std::string warning = p.WaitText(GST_MESSAGE_WARNING);
+    fail_unless(Contains(warning, "no camera is open"), "warning \"%s\"", warning.c_str());
+    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE);
+    for (int round = 0; round < 3; ++round) {
+        gboolean ok = FALSE;
+        g_signal_emit_by_name(p.src, "software-trigger", &ok);
+        fail_unless(ok, "round %d: the trigger was refused", round);
+        g_usleep(100 * 1000);  // the camera would have sent the frame by now
+        fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "round %d: no frame for the trigger emitted while paused", round);
+        gst_sample_unref(s);
+        fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE);
+        gst_element_get_state(p.pipeline, nullptr, nullptr, kWait);
+    }
+}
+GST_END_TEST;
+
 // --- Frames -------------------------------------------------------------------------
 
 GST_START_TEST(num_buffers_then_eos) {
@@ -643,6 +764,29 @@ GST_START_TEST(pause_and_play_again) {
     }
     GstMessage *error = gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR);
     fail_unless(error == nullptr);
+}
+GST_END_TEST;
+
+// A flush (a seek of a live source, or an application's flush events)
+// unlocks the waiting streaming thread; frames come again after it, and a
+// seek the live source cannot do is refused without an error.
+GST_START_TEST(flush_then_frames_again) {
+    ResetCameras();
+    qmsim_set_frame_rate(qmsim_camera_id(1), 100);
+    Pipeline p("kxcamsrc name=src ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    for (int round = 0; round < 3; ++round) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "round %d: no frame", round);
+        gst_sample_unref(s);
+        fail_unless(gst_element_send_event(p.src, gst_event_new_flush_start()));
+        fail_unless(gst_element_send_event(p.src, gst_event_new_flush_stop(TRUE)));
+        fail_unless(!gst_element_seek_simple(p.pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0));
+    }
+    GstSample *s = p.Pull();
+    fail_unless(s != nullptr, "no frame after the flushes");
+    gst_sample_unref(s);
+    fail_unless(gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR) == nullptr);
 }
 GST_END_TEST;
 
@@ -766,7 +910,9 @@ GST_START_TEST(unplug_posts_error_and_stops) {
     fail_unless(s != nullptr);
     gst_sample_unref(s);
     fail_unless(qmsim_unplug(cam) == 0);
-    std::string text = p.WaitText(GST_MESSAGE_ERROR);
+    std::vector<std::string> errors = ErrorsOfRun(p);
+    fail_unless(errors.size() == 1, "%zu errors for one unplug", errors.size());
+    const std::string& text = errors[0];
     fail_unless(Contains(text, "unplugged") && Contains(text, "STATUS_HW_IO_ERROR"), "error \"%s\"", text.c_str());
     const gint64 t0 = g_get_monotonic_time();
     fail_unless(gst_element_set_state(p.pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_SUCCESS);
@@ -819,6 +965,118 @@ GST_START_TEST(camera_in_use_is_refused) {
                     Contains(text, "2: type 74, serial QM74C0002, free"),
                 "\"%s\"", text.c_str());
     EndKXDevice(handle);
+}
+GST_END_TEST;
+
+// The device monitor while one camera streams in a pipeline and the other
+// is open elsewhere: both listed (in use, so without their caps), the stream
+// goes on undisturbed, and an element made from a device in use is refused
+// with one error.
+GST_START_TEST(device_monitor_with_cameras_in_use) {
+    ResetCameras();
+    DeviceHandle handle = nullptr;
+    fail_unless(BeginKXDevice(2, &handle) == STATUS_OK);
+    Pipeline p("kxcamsrc name=src camera=1 ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    GstSample *first = p.Pull();
+    fail_unless(first != nullptr);
+    gst_sample_unref(first);
+    GstDeviceMonitor *monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+    fail_unless(gst_device_monitor_start(monitor));
+    GList *devices = gst_device_monitor_get_devices(monitor);
+    int listed = 0;
+    for (GList *d = devices; d != nullptr; d = d->next) {
+        GstStructure *props = gst_device_get_properties(GST_DEVICE(d->data));
+        gboolean inUse = FALSE;
+        if (gst_structure_has_field(props, "device.api") &&
+            std::string(gst_structure_get_string(props, "device.api")) == "kxcamdr") {
+            ++listed;
+            fail_unless(gst_structure_get_boolean(props, "device.in-use", &inUse) && inUse,
+                        "a camera in use is listed as free");
+            GstElement *element = gst_device_create_element(GST_DEVICE(d->data), nullptr);
+            fail_unless(element != nullptr);
+            GstElement *pipeline = gst_pipeline_new(nullptr);
+            GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+            gst_bin_add_many(GST_BIN(pipeline), element, sink, nullptr);
+            fail_unless(gst_element_link(element, sink));
+            fail_unless(gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE);
+            GstBus *bus = gst_element_get_bus(pipeline);
+            int errors = 0;
+            while (GstMessage *m = gst_bus_timed_pop_filtered(bus, GST_SECOND / 4, GST_MESSAGE_ERROR)) {
+                ++errors;
+                gst_message_unref(m);
+            }
+            fail_unless(errors == 1, "%d errors from an element of a camera in use", errors);
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(bus);
+            gst_object_unref(pipeline);
+        }
+        gst_structure_free(props);
+    }
+    g_list_free_full(devices, gst_object_unref);
+    gst_device_monitor_stop(monitor);
+    gst_object_unref(monitor);
+    fail_unless(listed == 2, "%d cameras listed", listed);
+    for (int i = 0; i < 5; ++i) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "the stream stopped after the monitor looked");
+        gst_sample_unref(s);
+    }
+    fail_unless(gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR) == nullptr);
+    EndKXDevice(handle);
+}
+GST_END_TEST;
+
+// gst_device_reconfigure_element moves an element made for one camera to
+// another, by serial or by position alike, and leaves other elements alone.
+GST_START_TEST(device_reconfigures_an_element) {
+    ResetCameras();
+    GstDeviceMonitor *monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+    fail_unless(gst_device_monitor_start(monitor));
+    GList *devices = gst_device_monitor_get_devices(monitor);
+    std::vector<GstDevice *> cameras;
+    for (GList *d = devices; d != nullptr; d = d->next) {
+        GstStructure *props = gst_device_get_properties(GST_DEVICE(d->data));
+        int position = 0;
+        if (gst_structure_get_int(props, "device.position", &position)) cameras.push_back(GST_DEVICE(d->data));
+        gst_structure_free(props);
+    }
+    fail_unless(cameras.size() == 2);
+    // The element of one camera, given first a position of its own (as a
+    // device without a serial gives it), then moved to each camera in turn.
+    GstElement *src = gst_element_factory_make("kxcamsrc", "src");
+    g_object_set(src, "camera", 2, nullptr);
+    for (GstDevice *device : cameras) {
+        fail_unless(gst_device_reconfigure_element(device, src));
+        GstStructure *props = gst_device_get_properties(device);
+        int position = 0;
+        gst_structure_get_int(props, "device.position", &position);
+        gst_structure_free(props);
+        GstElement *pipeline = gst_pipeline_new(nullptr);
+        GstElement *sink = gst_element_factory_make("appsink", nullptr);
+        gst_bin_add_many(GST_BIN(pipeline), GST_ELEMENT(gst_object_ref(src)), sink, nullptr);
+        fail_unless(gst_element_link(src, sink));
+        fail_unless(gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE,
+                    "the element moved to camera %d does not start", position);
+        GstSample *s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kWait);
+        fail_unless(s != nullptr, "no frame from camera %d", position);
+        const bool colour = std::string(gst_structure_get_name(gst_caps_get_structure(gst_sample_get_caps(s), 0))) ==
+                            "video/x-bayer";
+        fail_unless(colour == (position == 2), "camera %d: %s", position, colour ? "colour" : "mono");
+        gst_sample_unref(s);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(pipeline), src);
+        gst_object_unref(pipeline);
+    }
+    GstElement *other = gst_element_factory_make("fakesrc", nullptr);
+    fail_unless(!gst_device_reconfigure_element(cameras[0], other));
+    gst_object_unref(other);
+    gst_object_unref(src);
+    g_list_free_full(devices, gst_object_unref);
+    gst_device_monitor_stop(monitor);
+    gst_object_unref(monitor);
 }
 GST_END_TEST;
 
@@ -890,6 +1148,239 @@ GST_START_TEST(held_buffers_are_never_overwritten) {
 }
 GST_END_TEST;
 
+// The frame a buffer wraps, checked against what the camera rendered for its sequence number.
+bool CarriesItsFrame(int32_t cam, const uint8_t *bytes, size_t size) {
+    std::vector<uint8_t> want(size);
+    const uint64_t seq = qmsim_frame_sequence(bytes, static_cast<uint32_t>(size));
+    qmsim_render_frame(cam, seq, want.data(), static_cast<uint32_t>(want.size()));
+    return std::memcmp(bytes, want.data(), size) == 0;
+}
+
+// A copy of a wrapped buffer shares its memory (gst_buffer_copy, tee
+// branches, queues that copy): the frame under it must stay the copy's
+// after the buffer went back, also after the pipeline is gone.
+GST_START_TEST(copies_keep_their_frame_after_the_buffer_returns) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    qmsim_set_frame_rate(cam, 500);
+    std::vector<GstBuffer *> copies;
+    {
+        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY8,width=64,height=8 ! appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        for (int i = 0; i < 3; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr);
+            copies.push_back(gst_buffer_copy(gst_sample_get_buffer(s)));
+            // The buffer itself too, taken from its sample.
+            copies.push_back(gst_buffer_ref(gst_sample_get_buffer(s)));
+            gst_sample_unref(s);
+        }
+        // Frames keep flowing through the layer's pool meanwhile.
+        for (int i = 0; i < 40; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr);
+            gst_sample_unref(s);
+        }
+        for (size_t i = 0; i < copies.size(); ++i) {
+            GstMapInfo map;
+            fail_unless(gst_buffer_map(copies[i], &map, GST_MAP_READ));
+            fail_unless(CarriesItsFrame(cam, map.data, map.size), "copy %zu was overwritten while streaming", i);
+            gst_buffer_unmap(copies[i], &map);
+        }
+    }
+    // Converted buffers (Mono12 into GRAY16_LE) held as the pipeline goes.
+    std::vector<GstSample *> held;
+    {
+        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY16_LE,pixel-format=Mono12,width=64,height=8 ! "
+                   "appsink name=sink sync=false");
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        for (int i = 0; i < 3; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr);
+            held.push_back(s);
+        }
+    }
+    for (GstSample *s : held) {
+        fail_unless(SampleBytes(s).size() == 64 * 8 * 2);
+        gst_sample_unref(s);
+    }
+    // The pipeline is gone; the copies still read their frames, then free them.
+    for (GstBuffer *b : copies) {
+        GstMapInfo map;
+        fail_unless(gst_buffer_map(b, &map, GST_MAP_READ));
+        fail_unless(CarriesItsFrame(cam, map.data, map.size));
+        gst_buffer_unmap(b, &map);
+        gst_buffer_unref(b);
+    }
+}
+GST_END_TEST;
+
+// Downstream that writes into a buffer it owns (an overlay, videobalance)
+// maps it writable: GStreamer replaces the read-only frame memory with a
+// copy. The next buffer must carry its own frame, not that old copy.
+struct InPlaceWriter {
+    int32_t cam = 0;
+    int seen = 0;
+    std::atomic<int> stale{0};
+};
+
+GstPadProbeReturn WriteInPlace(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    auto *w = static_cast<InPlaceWriter *>(data);
+    GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        if (!CarriesItsFrame(w->cam, map.data, map.size)) ++w->stale;
+        gst_buffer_unmap(buffer, &map);
+    }
+    if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        std::memset(map.data + map.size - 8, 0xEE, 8);
+        gst_buffer_unmap(buffer, &map);
+    }
+    ++w->seen;
+    return GST_PAD_PROBE_OK;
+}
+
+// Downstream that swaps a buffer's memory for a smaller one of its own.
+GstPadProbeReturn ShrinkMemory(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    auto *w = static_cast<InPlaceWriter *>(data);
+    GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    if (gst_buffer_get_size(buffer) != static_cast<gsize>(w->cam)) ++w->stale;
+    gst_buffer_replace_all_memory(buffer, gst_allocator_alloc(nullptr, 16, nullptr));
+    ++w->seen;
+    return GST_PAD_PROBE_OK;
+}
+
+GST_START_TEST(buffers_written_downstream_come_back_clean) {
+    ResetCameras();
+    const int32_t cam = qmsim_camera_id(1);
+    qmsim_set_frame_rate(cam, 500);
+    {
+        // Wrapped frames: GRAY8 rows as the camera sends them.
+        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY8,width=64,height=8 ! "
+                   "identity name=writer ! appsink name=sink sync=false");
+        InPlaceWriter w;
+        w.cam = cam;
+        GstElement *writer = gst_bin_get_by_name(GST_BIN(p.pipeline), "writer");
+        GstPad *pad = gst_element_get_static_pad(writer, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, WriteInPlace, &w, nullptr);
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        for (int i = 0; i < 40; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr);
+            gst_sample_unref(s);
+        }
+        fail_unless(w.stale == 0, "%d of %d buffers came with an earlier frame", w.stale.load(), w.seen);
+        gst_object_unref(pad);
+        gst_object_unref(writer);
+    }
+    {
+        // Converted frames (Mono12 shifted to GRAY16_LE): a buffer whose
+        // memory was swapped is not filled again.
+        qmsim_set_frame_content(cam, "ramp");
+        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY16_LE,pixel-format=Mono12,width=64,height=8 ! "
+                   "identity name=writer ! appsink name=sink sync=false");
+        InPlaceWriter w;
+        w.cam = 64 * 8 * 2;  // the size every buffer must arrive with
+        GstElement *writer = gst_bin_get_by_name(GST_BIN(p.pipeline), "writer");
+        GstPad *pad = gst_element_get_static_pad(writer, "sink");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, ShrinkMemory, &w, nullptr);
+        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+        for (int i = 0; i < 30; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr);
+            gst_sample_unref(s);
+        }
+        fail_unless(w.stale == 0, "%d of %d buffers came with swapped memory", w.stale.load(), w.seen);
+        gst_object_unref(pad);
+        gst_object_unref(writer);
+    }
+}
+GST_END_TEST;
+
+// A capsfilter changed while playing: the element stops, sets the camera
+// to the new window and streams it, one stream of buffers, no error.
+GST_START_TEST(caps_change_while_playing) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src ! capsfilter name=filter caps=video/x-raw,width=64,height=8 ! "
+               "appsink name=sink sync=false");
+    GstElement *filter = gst_bin_get_by_name(GST_BIN(p.pipeline), "filter");
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    const int sizes[][2] = {{32, 16}, {64, 8}, {128, 32}};
+    for (const auto& size : sizes) {
+        GstCaps *caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, size[0], "height", G_TYPE_INT,
+                                            size[1], nullptr);
+        g_object_set(filter, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+        bool seen = false;
+        for (int i = 0; i < 50 && !seen; ++i) {
+            GstSample *s = p.Pull();
+            fail_unless(s != nullptr, "no frame after the caps changed to %dx%d", size[0], size[1]);
+            seen = IntField(s, "width") == size[0] && IntField(s, "height") == size[1];
+            if (seen) {
+                std::vector<uint8_t> bytes = SampleBytes(s);
+                fail_unless(bytes.size() == static_cast<size_t>(size[0] * size[1]));
+                fail_unless(CarriesItsFrame(qmsim_camera_id(1), bytes.data(), bytes.size()));
+            }
+            gst_sample_unref(s);
+        }
+        fail_unless(seen, "the caps never became %dx%d", size[0], size[1]);
+    }
+    GstMessage *error = gst_bus_pop_filtered(p.bus, GST_MESSAGE_ERROR);
+    fail_unless(error == nullptr);
+    gst_object_unref(filter);
+}
+GST_END_TEST;
+
+// With trigger=software every frame is one asked for: frame-rate does not
+// leave a triggered frame out.
+GST_START_TEST(software_trigger_with_frame_rate) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src trigger=software frame-rate=5/1 ! video/x-raw,width=64,height=8 ! "
+               "appsink name=sink sync=false");
+    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    for (int i = 0; i < 4; ++i) {
+        gboolean ok = FALSE;
+        g_signal_emit_by_name(p.src, "software-trigger", &ok);
+        fail_unless(ok);
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr, "no frame for trigger %d", i);
+        gst_sample_unref(s);
+    }
+}
+GST_END_TEST;
+
+// Downstream that offers a buffer pool in the allocation query (video
+// sinks do): the element fills buffers of its own, so it must not start
+// (and allocate) a pool it never takes a buffer from.
+GstPadProbeReturn OfferPool(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) return GST_PAD_PROBE_OK;
+    gst_query_add_allocation_pool(query, static_cast<GstBufferPool *>(data), 64 * 8, 4, 0);
+    return GST_PAD_PROBE_HANDLED;
+}
+
+GST_START_TEST(downstream_pool_left_alone) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY8,width=64,height=8 ! appsink name=sink sync=false");
+    GstBufferPool *offered = gst_buffer_pool_new();
+    GstPad *pad = gst_element_get_static_pad(GST_ELEMENT(p.sink), "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, OfferPool, offered, nullptr);
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    for (int i = 0; i < 5; ++i) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr);
+        fail_unless(gst_sample_get_buffer(s)->pool != offered);
+        gst_sample_unref(s);
+    }
+    fail_unless(!gst_buffer_pool_is_active(offered), "the element started downstream's pool");
+    gst_element_set_state(p.pipeline, GST_STATE_NULL);
+    gst_object_unref(pad);
+    gst_object_unref(offered);
+}
+GST_END_TEST;
+
 struct Test {
     const char *name;
     TFun run;
@@ -907,18 +1398,23 @@ static Suite *Kxcamsrc_suite() {
     const Group groups[] = {
         {"caps",
          {TEST(caps_per_pixel_format), TEST(caps_window_limits), TEST(camera_without_format_or_window_commands),
-          TEST(odd_widths_pad_rows), TEST(refused_negotiation_names_status)}},
+          TEST(odd_widths_pad_rows), TEST(refused_negotiation_names_status),
+          TEST(one_clear_error_per_refused_caps)}},
         {"properties",
          {TEST(property_round_trip), TEST(properties_reach_the_camera),
-          TEST(settings_file_and_standard_names_reach_the_camera), TEST(missing_settings_file_fails_the_start), TEST(layout_features_refused_while_streaming),
+          TEST(settings_file_and_standard_names_reach_the_camera), TEST(missing_settings_file_fails_the_start), TEST(settings_file_keeps_its_trigger_mode), TEST(layout_features_refused_while_streaming),
           TEST(features_refused_at_start),
-          TEST(software_trigger_signal)}},
+          TEST(software_trigger_signal), TEST(software_trigger_while_paused)}},
         {"frames",
-         {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(latency_fits_a_synced_sink), TEST(counts_run_from_start_to_stop),
+         {TEST(num_buffers_then_eos), TEST(pause_and_play_again), TEST(flush_then_frames_again), TEST(latency_fits_a_synced_sink), TEST(counts_run_from_start_to_stop),
           TEST(failed_frame_warns_and_goes_on),
           TEST(unplug_posts_error_and_stops)}},
-        {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused)}},
-        {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten)}},
+        {"choice", {TEST(camera_choice_errors_list_cameras), TEST(camera_in_use_is_refused), TEST(device_monitor_with_cameras_in_use),
+                    TEST(device_reconfigures_an_element)}},
+        {"lifetime", {TEST(hundred_state_cycles), TEST(held_buffers_are_never_overwritten),
+                      TEST(copies_keep_their_frame_after_the_buffer_returns), TEST(buffers_written_downstream_come_back_clean),
+                      TEST(downstream_pool_left_alone)}},
+        {"renegotiation", {TEST(caps_change_while_playing), TEST(software_trigger_with_frame_rate)}},
     };
     for (const Group& g : groups) {
         TCase *tc = tcase_create(g.name);
