@@ -8,16 +8,20 @@
 //    in ring order (where the driver put the frames) into one warm
 //    page-aligned buffer;
 //  - the layer: kxc_stream_start with a consumer thread that waits for every
-//    frame and releases it at once.
-// The layer copies each frame once more than the driver alone, on the
-// delivery thread, so its limit is the two back to back: limit_ns_per_frame
-// = driver_ns_per_frame + memcpy_ns_per_frame.
+//    frame and releases it at once, timed until the consumer was handed as
+//    many frames as the other sides moved.
+// The layer copies each frame once more than the driver alone (in the wait,
+// or on the delivery thread for a frame the consumer did not take in time),
+// so its limit is the two back to back: limit_ns_per_frame =
+// driver_ns_per_frame + memcpy_ns_per_frame.
 //
 // Counters: layer_GBps, driver_GBps, memcpy_GBps (10^9 bytes/s); ratio (the
 // limit's time over the layer's: 1 means the layer costs nothing beyond the
-// second copy); layer_ns_per_frame, driver_ns_per_frame, beyond_driver_ns
-// (their difference); dropped and skipped frames; allocations counted in the
-// whole process while the layer streamed, and allocations_per_frame.
+// second copy); layer_ns_per_frame (per frame handed to the consumer),
+// driver_ns_per_frame, beyond_driver_ns (their difference); dropped and
+// skipped frames (the layer's time counts only frames handed out, so a frame
+// it drops or skips costs it time); allocations counted in the whole process
+// while the layer streamed, and allocations_per_frame.
 #include <benchmark/benchmark.h>
 
 #include <sys/mman.h>
@@ -72,11 +76,16 @@ struct DriverAlone {
     }
 };
 
-// Frames the layer's stream has taken from the driver, polled from its counts.
+// Frames the layer's stream has taken from the driver and handed out, polled from its counts.
 int64_t Delivered(kxc_stream *stream) {
     kxc_stream_stats stats{};
     kxc_stream_stats_get(stream, &stats);
     return static_cast<int64_t>(stats.delivered);
+}
+int64_t Handed(kxc_stream *stream) {
+    kxc_stream_stats stats{};
+    kxc_stream_stats_get(stream, &stats);
+    return static_cast<int64_t>(stats.handed);
 }
 
 void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t height, uint32_t pfnc, uint32_t mode) {
@@ -157,8 +166,8 @@ void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t hei
         kxc_stream_stats_get(stream, &before);
         ArmAllocationCounter();
         Clock::time_point l0 = Clock::now();
-        const int64_t target = static_cast<int64_t>(before.delivered) + streamed;
-        while (Delivered(stream) < target) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const int64_t target = static_cast<int64_t>(before.handed) + streamed;
+        while (Handed(stream) < target) std::this_thread::sleep_for(std::chrono::microseconds(50));
         Clock::time_point l1 = Clock::now();
         allocations += DisarmAllocationCounter();
         kxc_stream_stats after{};
@@ -168,7 +177,7 @@ void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t hei
         kxc_stream_close(stream);
 
         // Times scaled to the same number of frames on each side.
-        const double layerFrames = static_cast<double>(after.delivered - before.delivered);
+        const double layerFrames = static_cast<double>(after.handed - before.handed);
         frames += streamed;
         driverTime += d1 - d0;
         copyTime += copied;
