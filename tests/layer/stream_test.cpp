@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -393,6 +394,49 @@ TEST_P(LayerWaitTest, FreeRunningFramesAreCountedOnceEach) {
     while (kxc_stream_wait(stream, 0, nullptr, &frame) == KXC_OK) {
         kxc_frame_release(frame);
         ++handed;
+    }
+    kxc_stream_stats stats = Stats(stream);
+    EXPECT_EQ(handed, stats.handed);
+    EXPECT_EQ(stats.delivered, stats.handed + stats.dropped + stats.skipped);
+    EXPECT_EQ(KXC_OK, kxc_stream_close(stream));
+}
+
+// The waits copy frames out of a ring of two while the camera runs flat out
+// and writes the other buffer, then the same one again: a copy the rewrite
+// may have torn is dropped, so every frame handed out is one whole frame,
+// with facts in order, and every frame is counted once.
+TEST_P(LayerWaitTest, FramesCopiedOutOfARingOfTwoWhileTheCameraRewritesItAreWholeOrDropped) {
+    SetReg32(camera, kRegWindowWidth, 512);
+    SetReg32(camera, kRegWindowHeight, 512);
+    Mode(kFreeRun);
+    ASSERT_EQ(0, qmsim_set_frame_rate(camera, 0));
+    kxc_stream *stream = Open(GetParam(), 4, 2);
+    ASSERT_EQ(KXC_OK, kxc_stream_start(stream));
+    uint64_t handed = 0;
+    int64_t last = -1;
+    uint64_t lastTime = 0;
+    const kxc_frame *kept = nullptr;  // one held while the next is copied, as a consumer does
+    const Clock::time_point start = Clock::now();
+    while (handed < 150 && MsSince(start) < 5000) {
+        const kxc_frame *frame = nullptr;
+        ASSERT_EQ(KXC_OK, kxc_stream_wait(stream, kLimitMs, nullptr, &frame));
+        ++handed;
+        EXPECT_GT(static_cast<int64_t>(frame->number), last);
+        EXPECT_GT(frame->timestamp_ns, lastTime);
+        last = static_cast<int64_t>(frame->number);
+        lastTime = frame->timestamp_ns;
+        ASSERT_EQ(KXC_OK, frame->status);
+        const uint64_t seq = qmsim_frame_sequence(frame->data, static_cast<uint32_t>(frame->bytes));
+        EXPECT_TRUE(Holds(frame, seq)) << "frame " << frame->number << " is not all of camera frame " << seq;
+        kxc_frame_release(kept);
+        kept = frame;
+    }
+    kxc_frame_release(kept);
+    ASSERT_EQ(KXC_OK, kxc_stream_stop(stream));
+    const kxc_frame *frame = nullptr;
+    while (kxc_stream_wait(stream, 0, nullptr, &frame) == KXC_OK) {
+        ++handed;
+        kxc_frame_release(frame);
     }
     kxc_stream_stats stats = Stats(stream);
     EXPECT_EQ(handed, stats.handed);
