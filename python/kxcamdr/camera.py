@@ -3,14 +3,15 @@
 import atexit
 import collections
 import ctypes
+import os
 import threading
 import weakref
 
 from . import errors, features
 from ._interrupts import deferred
 from ._library import STRUCTURES, driver, layer
-from .features import whole
-from .stream import Stream
+from .features import c_text, whole
+from .stream import Stream, seconds
 
 CameraInfo = collections.namedtuple("CameraInfo", "position type serial is_open")
 CameraInfo.__doc__ = """An attached camera: position (from 1), type code, serial number
@@ -102,7 +103,8 @@ def open(position=None, serial=None):  # noqa: A001 - the name users expect: kxc
     if position is not None and serial is not None:
         raise ValueError("open: give position or serial, not both")
     if serial is not None:
-        serial = str(serial)
+        serial = serial.decode("latin-1") if isinstance(serial, bytes) else str(serial)
+        c_text(serial, "open: serial")
         operation = "open: kxc_open_serial(%r)" % serial
     else:
         position = 1 if position is None else _int(position, "open: position")
@@ -332,6 +334,7 @@ class Camera:
         count = _int(count, "snap: count")
         if count < 1:
             raise ValueError("snap: count must be at least 1")
+        seconds(timeout, "snap: timeout")  # refused before the camera starts
         try:
             software = self.trigger == "software"
         except errors.KXError:  # a camera without snap modes runs free
@@ -395,6 +398,8 @@ class Camera:
             length = size.value
             if length == 0:
                 return b""
+        length = _int(length, "read_register: length")
+        _fit(operation, (ctypes.c_uint32,), (length,))  # before the buffer is made, not after
         data = ctypes.create_string_buffer(length)
         returned = ctypes.c_uint32(0)
         self._call(operation, driver.KXGetFunction, address, data, length, ctypes.byref(returned))
@@ -426,7 +431,9 @@ class Camera:
 
     def read_memory(self, offset, length):
         """length bytes of the camera's memory from offset (KXDeviceMemRead)."""
-        data = ctypes.create_string_buffer(_int(length, "read_memory: length"))
+        length = _int(length, "read_memory: length")
+        _fit("read_memory: length", (ctypes.c_uint32,), (length,))
+        data = ctypes.create_string_buffer(length)
         self._call("read_memory: KXDeviceMemRead(%d, %d)" % (offset, length), driver.KXDeviceMemRead,
                    _int(offset, "read_memory: offset"), data, length)
         return data.raw
@@ -437,7 +444,9 @@ class Camera:
                    _int(offset, "write_memory: offset"), data, len(data))
 
     def _read_words(self, name, function, address, count):
-        words = (ctypes.c_uint16 * _int(count, name + ": count"))()
+        count = _int(count, name + ": count")
+        _fit(name + ": count", (ctypes.c_uint32,), (count,))
+        words = (ctypes.c_uint16 * count)()
         self._call("%s(0x%X, %d)" % (name, address, count), function, _int(address, name + ": address"), words,
                    count)
         return list(words)
@@ -508,8 +517,8 @@ class Camera:
         code = _int(code, "command: code")
         data = bytes(data)
         length = len(data) if length is None else _int(length, "command: length")
+        _fit("command: KXCommand(0x%X)" % code, (ctypes.c_int32, ctypes.c_uint32), (code, length))
         buffer = ctypes.create_string_buffer(data.ljust(length, b"\0"), max(length, 1))
-        _fit("command: KXCommand(0x%X)" % code, (ctypes.c_int32,), (code,))
         size = ctypes.c_uint32(length)
         rc = driver.KXCommand(self._handle_checked("command"), code, buffer if length else None, ctypes.byref(size))
         if rc != 0:
@@ -605,13 +614,15 @@ class Camera:
 
     def save_settings(self, path):
         """Writes every saved feature to a JSON settings file (kxc_settings_save)."""
-        errors.check_layer(layer.kxc_settings_save(self._layer_checked("save_settings"), str(path).encode()),
-                           "save_settings(%r)" % str(path))
+        path = _path(path, "save_settings")
+        errors.check_layer(layer.kxc_settings_save(self._layer_checked("save_settings"), path),
+                           "save_settings(%r)" % os.fsdecode(path))
 
     def load_settings(self, path):
         """Applies a settings file (kxc_settings_load). Answers the report of features not applied
         ("" when all were); raises KXError for a file that cannot be read or is no settings file."""
-        return self._apply_settings(layer.kxc_settings_load, str(path).encode(), "load_settings(%r)" % str(path))
+        path = _path(path, "load_settings")
+        return self._apply_settings(layer.kxc_settings_load, path, "load_settings(%r)" % os.fsdecode(path))
 
     def settings_text(self):
         """The camera's settings as JSON text (kxc_settings_to_text)."""
@@ -626,7 +637,8 @@ class Camera:
 
     def apply_settings_text(self, text):
         """Applies settings from JSON text (kxc_settings_from_text); answers the report as load_settings."""
-        return self._apply_settings(layer.kxc_settings_from_text, str(text).encode("utf-8"), "apply_settings_text")
+        return self._apply_settings(layer.kxc_settings_from_text, c_text(str(text), "apply_settings_text"),
+                                    "apply_settings_text")
 
     def _apply_settings(self, function, argument, operation):
         report = ctypes.create_string_buffer(4096)
@@ -635,6 +647,14 @@ class Camera:
             return report.value.decode("utf-8", "replace")
         errors.check_layer(rc, operation)
         return ""
+
+
+def _path(path, operation):
+    """A file name as the bytes the layer opens; one with a NUL is refused, as open() refuses it."""
+    path = os.fsencode(path)
+    if b"\0" in path:
+        raise ValueError("%s: the file name holds a NUL character" % operation)
+    return path
 
 
 @atexit.register

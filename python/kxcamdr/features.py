@@ -117,6 +117,8 @@ class Feature:
         if self.type == FLOAT:
             if not isinstance(value, numbers.Real):
                 raise TypeError("%s: expected a number, got %r" % (self.name, value))
+            if isinstance(value, numbers.Integral):  # exact, and no OverflowError for the layer to refuse
+                return str(int(value))
             return repr(float(value))
         if isinstance(value, (bool, numbers.Integral)) or self.type in (INTEGER, BOOLEAN, ENUM):
             return str(int(whole(value, self.name)))
@@ -125,7 +127,7 @@ class Feature:
     def set(self, camera, value):
         if not self.writable or self.type == COMMAND:
             raise AttributeError("%s is read-only" % self.name)
-        text = self.text_of(value).encode("utf-8")
+        text = c_text(self.text_of(value), self.name)
         owner = camera._layer_checked(self.name)
         errors.check_layer(layer.kxc_feature_set_text(owner, self.key, text), self.name)
 
@@ -156,6 +158,14 @@ class Feature:
         if group is not None:
             return group(*ranges)
         return ranges[0] if ranges else None
+
+
+def c_text(text, what):
+    """text as the bytes of a C string. One holding a NUL is refused: C would
+    read only the part before it, a different value, name or file."""
+    if "\0" in text:
+        raise ValueError("%s: %r holds a NUL character" % (what, text))
+    return text.encode("utf-8")
 
 
 def _number(value):
@@ -196,6 +206,8 @@ FEATURES = _table()
 def find(name):
     """The Feature of a Python name, a layer name or a standard name (any case); None when none."""
     key = str(name)
+    if "\0" in key:  # the layer would look up the name before the NUL
+        return None
     feature = FEATURES.get(key) or FEATURES.get(key.replace("-", "_"))
     if feature is None:
         info = layer.kxc_feature_find(key.replace("_", "-").encode("utf-8", "replace"))

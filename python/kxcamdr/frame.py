@@ -55,11 +55,23 @@ class Frame:
 
     __slots__ = ("_address", "_pixels", "_info", "_array", "__weakref__")
 
-    def __init__(self, address):
-        self._address = address  # the kxc_frame; released by __del__ until _pixels takes the hold over
-        self._pixels = None
-        self._info = None
-        self._array = None
+    def __init__(self, *args, **kwargs):
+        # A Frame is made only by a Stream, of a frame the layer handed out
+        # (which releases it): one of an address given here would hand the
+        # layer an arbitrary pointer to release.
+        raise TypeError("Frames come from Camera.snap() and Stream; they cannot be made")
+
+    def __copy__(self):
+        # The frame never changes while held, so a copy is the frame itself:
+        # a second Frame of the same address would release it twice.
+        return self
+
+    def __deepcopy__(self, memo):
+        return self
+
+    def __reduce_ex__(self, protocol):
+        raise TypeError("a Frame holds a frame of the camera layer's pool and cannot be pickled; "
+                        "pickle frame.copy() (a numpy array) instead")
 
     def __del__(self):
         address = getattr(self, "_address", None)  # unset when the frame was never claimed

@@ -16,12 +16,15 @@ runs only once the wait has returned.)
 
 import collections
 import ctypes
+import math
+import numbers
 import threading
 import time
 
 from . import errors
 from ._interrupts import deferred
 from ._library import STRUCTURES, layer
+from .features import whole
 from .frame import Frame
 
 _SLICE_MS = 50
@@ -48,14 +51,30 @@ Once stopped, delivered == handed + dropped. fps: delivered frames per
 second since the start; seconds: time since the start (until the stop)."""
 
 
+def seconds(timeout, what):
+    """A timeout as a float of seconds, or None (for ever, also for infinity): refused here when it is
+    no number, negative or NaN, rather than as the wait reckons with it."""
+    if timeout is None:
+        return None
+    if isinstance(timeout, bool) or not isinstance(timeout, numbers.Real):
+        raise TypeError("%s: expected seconds as a number or None, got %r" % (what, timeout))
+    timeout = float(timeout)
+    if math.isnan(timeout) or timeout < 0:
+        raise ValueError("%s: %r is no number of seconds (0 or more, or None for ever)" % (what, timeout))
+    return None if math.isinf(timeout) else timeout
+
+
 class Stream:
     """Frames of a running acquisition. Made by Camera.stream(); see there."""
 
     def __init__(self, camera, buffers=8, pool=None, timeout=10.0):
-        buffers = int(buffers)
-        pool = 2 * buffers if pool is None else int(pool)
+        buffers = whole(buffers, "stream: buffers")
+        pool = 2 * buffers if pool is None else whole(pool, "stream: pool")
         if buffers < 2 or pool < 1:
             raise ValueError("stream: buffers must be at least 2 and pool at least 1")
+        if buffers >= 1 << 32 or pool >= 1 << 32:  # the config's fields would keep only the low 32 bits
+            raise ValueError("stream: %d buffers and a pool of %d do not fit in 32 bits" % (buffers, pool))
+        timeout = seconds(timeout, "stream: timeout")
         self._camera = camera
         self._owner = camera._layer_checked("stream")
         geometry = _Geometry()
@@ -77,6 +96,15 @@ class Stream:
         self._last = _Stats()
         self._t0 = time.monotonic()
         self._t1 = None
+
+    @property
+    def timeout(self):
+        """Seconds the iterator and get() wait for a frame (None: for ever); may be changed."""
+        return self._timeout
+
+    @timeout.setter
+    def timeout(self, value):
+        self._timeout = seconds(value, "stream: timeout")
 
     # --- running -------------------------------------------------------------
 
@@ -198,7 +226,7 @@ class Stream:
         is handed out with its status; when the camera no longer answers after
         one (it was unplugged), the stream stops and HwIoError is raised.
         Several threads may wait at once."""
-        wait = self.timeout if timeout is _DEFAULT else timeout
+        wait = self.timeout if timeout is _DEFAULT else seconds(timeout, "stream: get: timeout")
         deadline = None if wait is None else time.monotonic() + wait
         out = ctypes.c_void_p()
         token = object()
