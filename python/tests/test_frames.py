@@ -99,10 +99,21 @@ def test_snap_in_trigger_modes(mono):
     cam.trigger = "software"
     assert cam.snap().ok  # the snap triggers each frame itself
     cam.trigger = "external"
-    pulses = threading.Timer(0.1, simcam.external_trigger)
-    pulses.start()
-    assert cam.snap(timeout=5).ok
-    pulses.join()
+    # Pulses until the snap has its frame: one pulse sent before a loaded
+    # machine had the snap's stream running would find no one waiting.
+    snapped = threading.Event()
+
+    def pulses():
+        while not snapped.wait(0.05):
+            simcam.external_trigger()
+
+    pulser = threading.Thread(target=pulses)
+    pulser.start()
+    try:
+        assert cam.snap(timeout=30).ok
+    finally:
+        snapped.set()
+        pulser.join(30)
     with pytest.raises(kxcamdr.HwIoTimeoutError, match="no frame within 0.2 s"):
         cam.snap(timeout=0.2)
 

@@ -4,6 +4,7 @@ Every wait is bounded (the stream's timeout, thread joins with a timeout), so
 a hang fails the test instead of stalling the suite."""
 
 import os
+import selectors
 import signal
 import subprocess
 import sys
@@ -51,10 +52,15 @@ def test_held_frames_never_change_under_a_slow_consumer(mono):
         held = [stream.get() for _ in range(3)]
         kept_array = np.asarray(stream.get())  # the Frame itself is gone, its array stays
         expected = [bytes(f.data) for f in held] + [kept_array.tobytes()]
-        time.sleep(0.3)  # hundreds of frames go through the driver's ring meanwhile
+        # Hundreds of frames go through the driver's ring meanwhile, counted
+        # as dropped, not lost: every slot is held. However slow the machine,
+        # the wait ends once they have.
+        deadline = time.monotonic() + 30
+        while stream.stats.dropped <= 100 and time.monotonic() < deadline:
+            time.sleep(0.01)
         assert [bytes(f.data) for f in held] + [kept_array.tobytes()] == expected
         assert all(intact(f, simcam) for f in held)
-        assert stream.stats.dropped > 100  # counted, not lost: every slot is held
+        assert stream.stats.dropped > 100
         for f in held:
             f.release()
         del f
@@ -92,17 +98,21 @@ def test_stop_or_close_from_another_thread(mono, how):
     cam, simcam = mono
     stream = cam.stream(timeout=5)
     ended = threading.Event()
+    first = threading.Event()
     returned = {}
 
     def stopper():
-        time.sleep(0.2)
+        first.wait(30)  # a frame came (or the loop timed out): stop at any moment after it
         (stream.stop if how == "stop" else cam.close)()
         returned["delivered"] = simcam.frames_delivered
         ended.set()
 
     thread = threading.Thread(target=stopper)
     thread.start()
-    count = sum(1 for _ in stream)
+    count = 0
+    for _ in stream:
+        count += 1
+        first.set()
     thread.join(10)
     assert not thread.is_alive() and ended.is_set()
     assert count > 0 and not cam.streaming
@@ -159,9 +169,9 @@ def test_unplug_during_a_stream_raises(mono):
     threading.Timer(0.2, simcam.unplug).start()
     start = time.monotonic()
     with pytest.raises(kxcamdr.HwIoError, match="no longer answers"):
-        for _ in cam.stream(timeout=10):
+        for _ in cam.stream(timeout=60):
             pass
-    assert time.monotonic() - start < 5
+    assert time.monotonic() - start < 30  # not the stream's timeout, however loaded the machine
     assert not cam.streaming
     cam.close()
 
@@ -185,18 +195,22 @@ def test_keyboard_interrupt_during_a_stream_ends_cleanly(mode):
                              (["idle"] if mode == "idle" else []),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
+        # Bounded: a child that hangs before it streams fails the test.
+        ready = selectors.DefaultSelector()
+        ready.register(child.stdout, selectors.EVENT_READ)
+        assert ready.select(60), "the child never started streaming"
         assert child.stdout.readline().strip() == "streaming"
         time.sleep(0.2)
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=20)
+        out, err = child.communicate(timeout=60)
     finally:
         if child.poll() is None:
             child.kill()
     assert child.returncode == 0, err
     assert "interrupted; stream stopped, no callback after close" in out
     raised = float(out.split("at ")[-1])
-    assert raised - sent < 1.0  # not the stream's 30 s timeout
+    assert raised - sent < 15  # the interrupt, not the stream's 30 s timeout, however loaded the machine
 
 
 def _interrupt_after(monkeypatch, call):
