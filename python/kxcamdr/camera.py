@@ -165,6 +165,11 @@ class Camera:
         self.serial = serial
         self._stream = None
         self._close_lock = threading.Lock()
+        # Held by every call that uses the layer's camera or the driver's
+        # handle, and by close(): the layer frees the camera in kxc_close, so
+        # a close from another thread waits for a call in progress to return,
+        # and a call after it finds the camera closed.
+        self._busy = threading.RLock()
         with _registry_lock:
             _open_cameras.add(self)
 
@@ -224,7 +229,7 @@ class Camera:
         """Stops a running stream and closes the camera. Frames still held stay valid."""
         # Ctrl-C waits until the layer has closed the camera and the Camera
         # knows it: half a close would leave the camera open with no owner.
-        with deferred(), self._close_lock:
+        with deferred(), self._close_lock, self._busy:
             if self._owner is None:
                 return
             stream = self._stream
@@ -655,6 +660,22 @@ def _path(path, operation):
     if b"\0" in path:
         raise ValueError("%s: the file name holds a NUL character" % operation)
     return path
+
+
+def _holding_the_camera(method):
+    def call(self, *args, **kwargs):
+        with self._busy:
+            return method(self, *args, **kwargs)
+    call.__name__, call.__qualname__, call.__doc__ = method.__name__, method.__qualname__, method.__doc__
+    return call
+
+
+# The methods that call the layer or the driver with the camera (each of
+# them, not the streams' waits, which close() ends itself).
+_USES_THE_CAMERA = ("_feature_text", "_call", "_lost", "trigger_shot", "read_register", "command", "execute",
+                    "save_settings", "settings_text", "_apply_settings")
+for _name in _USES_THE_CAMERA:
+    setattr(Camera, _name, _holding_the_camera(getattr(Camera, _name)))
 
 
 @atexit.register

@@ -73,6 +73,10 @@ class Feature:
     # --- reading -------------------------------------------------------------
 
     def get(self, camera):
+        with camera._busy:  # close() waits for the call (see Camera)
+            return self._get(camera)
+
+    def _get(self, camera):
         owner = camera._layer_checked(self.name)
         if self.type == COMMAND:
             raise AttributeError("%s is a command: call camera.execute(%r)" % (self.name, self.name))
@@ -128,13 +132,18 @@ class Feature:
         if not self.writable or self.type == COMMAND:
             raise AttributeError("%s is read-only" % self.name)
         text = c_text(self.text_of(value), self.name)
-        owner = camera._layer_checked(self.name)
-        errors.check_layer(layer.kxc_feature_set_text(owner, self.key, text), self.name)
+        with camera._busy:
+            owner = camera._layer_checked(self.name)
+            errors.check_layer(layer.kxc_feature_set_text(owner, self.key, text), self.name)
 
     # --- ranges --------------------------------------------------------------
 
     def range(self, camera):
         """Range(min, max, step), a tuple of choices, a namedtuple of Ranges for a group, or None."""
+        with camera._busy:
+            return self._range(camera)
+
+    def _range(self, camera):
         owner = camera._layer_checked(self.name)
         if self.type == BOOLEAN:
             return (False, True)

@@ -76,9 +76,10 @@ class Stream:
             raise ValueError("stream: %d buffers and a pool of %d do not fit in 32 bits" % (buffers, pool))
         timeout = seconds(timeout, "stream: timeout")
         self._camera = camera
-        self._owner = camera._layer_checked("stream")
         geometry = _Geometry()
-        errors.check_layer(layer.kxc_camera_geometry(self._owner, ctypes.byref(geometry)), "stream: geometry")
+        with camera._busy:
+            self._owner = camera._layer_checked("stream")
+            errors.check_layer(layer.kxc_camera_geometry(self._owner, ctypes.byref(geometry)), "stream: geometry")
         from . import pixel_formats
         self.width, self.height = geometry.width, geometry.height
         self.pixel_format = pixel_formats.by_pfnc(geometry.pfnc)
@@ -113,8 +114,10 @@ class Stream:
         # then is raised to Camera.stream, which stops the stream again. The
         # stream pointer is stored where the layer writes it, so a Ctrl-C
         # right after the open still finds it to close.
-        with deferred():
+        with deferred(), self._camera._busy:
             try:
+                # The camera may have been closed since the stream was made.
+                self._owner = self._camera._layer_checked("stream")
                 self._state = "open"
                 handle = ctypes.c_void_p()
                 self._opened_cell = handle
