@@ -30,9 +30,16 @@ except KeyboardInterrupt:
     interrupted = time.monotonic()
     assert not cam.streaming, "the stream still runs"
     cam.close()
+    # The simulator counts a frame once the driver's callback returned: the
+    # last one before the close may be counted just after it, and no more.
     delivered = simcam.frames_delivered
-    time.sleep(0.1)
-    assert simcam.frames_delivered == delivered, "a frame was delivered after close"
+    count, deadline = delivered, time.monotonic() + 10
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        if simcam.frames_delivered == count:
+            break
+        count = simcam.frames_delivered
+    assert count <= delivered + 1, "a frame was delivered after close"
     print("interrupted; stream stopped, no callback after close", flush=True)
     print("at %f" % interrupted, flush=True)
     sys.exit(0)

@@ -25,6 +25,24 @@ def intact(frame, simcam):
     return bytes(frame.data) == simcam.render_frame(sim.frame_sequence(frame.data))
 
 
+def settled_count(simcam):
+    """The simulator's count of delivered frames once it stops changing.
+
+    The simulator counts a frame once the driver's callback for it returned,
+    so the last frame before a stop may be counted just after the stop. A
+    stream that went on delivering would never settle (frames every
+    millisecond) and the count would run away from the stop's."""
+    deadline = time.monotonic() + 10
+    count = simcam.frames_delivered
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = simcam.frames_delivered
+        if now == count:
+            break
+        count = now
+    return count
+
+
 def test_frames_come_in_ring_order_with_counts_and_timestamps(mono):
     cam, simcam = mono
     cam.trigger = "software"  # one frame per trigger: none can be skipped, whatever the machine's load
@@ -87,8 +105,7 @@ def test_stop_or_close_from_inside_the_loop(mono, how):
     assert seen == seen_at_stop > 0 and not cam.streaming  # not one frame after it
     assert cam.is_open == (how == "stop")
     delivered = simcam.frames_delivered
-    time.sleep(0.05)
-    assert simcam.frames_delivered == delivered  # no frame reaches the channel after it returned
+    assert settled_count(simcam) <= delivered + 1  # no frame reaches the channel after it returned
     assert intact(kept, simcam)  # a frame held past the end of its stream (and camera) stays as it was
     assert stream.get() is None
 
@@ -116,8 +133,7 @@ def test_stop_or_close_from_another_thread(mono, how):
     thread.join(10)
     assert not thread.is_alive() and ended.is_set()
     assert count > 0 and not cam.streaming
-    time.sleep(0.05)
-    assert simcam.frames_delivered == returned["delivered"]  # no callback after it returned
+    assert settled_count(simcam) <= returned["delivered"] + 1  # no callback after it returned
     assert cam.is_open == (how == "stop")
 
 
