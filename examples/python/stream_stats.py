@@ -18,6 +18,7 @@ with kxcamdr.open() as cam:
     cam.window = (0, 0, 640, 480)
     last_print = start = time.monotonic()
     last_delivered = 0
+    level = float("nan")  # until a good frame came: a failed one carries no pixels
     with cam.stream(buffers=8) as stream:
         for frame in stream:
             if frame.ok:

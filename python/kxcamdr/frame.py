@@ -196,7 +196,10 @@ class Frame:
             f.write(encoded.tobytes())
 
     def _repr_png_(self):
-        """The frame as PNG bytes, so that a notebook shows it."""
+        """The frame as PNG bytes, so that a notebook shows it; None (the notebook shows the repr) for a
+        failed or released frame, which has no picture."""
+        if self._address is None or not self.ok:
+            return None
         import cv2
         ok, encoded = cv2.imencode(".png", self._image())
         return encoded.tobytes() if ok else None

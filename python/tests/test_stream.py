@@ -167,6 +167,7 @@ def test_failed_frames_carry_their_status(mono):
     failed = next(f for f in frames if not f.ok)
     with pytest.raises(ValueError, match="status -8"):
         np.asarray(failed)
+    assert failed._repr_png_() is None  # a notebook shows its repr, not a traceback
     assert stream.stats.failed >= 3
 
 
