@@ -47,12 +47,10 @@ namespace KxCamDr.Tests
                 frame.CopyTo(copy, 3);
                 CollectionAssert.AreEqual(bytes, copy.Skip(3).ToArray());
                 using (var stream = frame.OpenRead()) Assert.AreEqual(bytes.Length, stream.Length);
-                if (PixelsConvert())
-                {
-                    var values = frame.ToPixels16();
-                    Assert.AreEqual(bytes.Select(b => (ushort)b).ToArray(), values);
-                    CollectionAssert.AreEqual(bytes, frame.ToPixels8());
-                }
+                Assert.IsTrue(PixelsConvert(), "the camera layer's pixel conversions work");
+                var values = frame.ToPixels16();
+                Assert.AreEqual(bytes.Select(b => (ushort)b).ToArray(), values);
+                CollectionAssert.AreEqual(bytes, frame.ToPixels8());
             }
         }
 
@@ -66,7 +64,7 @@ namespace KxCamDr.Tests
         [Test]
         public void AColourCamerasFrameIsDemosaicedIntoRgb()
         {
-            if (!PixelsConvert()) Assert.Ignore("The camera layer's pixel conversions are placeholders in this build");
+            Assert.IsTrue(PixelsConvert(), "the camera layer's pixel conversions work");
             Sim.Plug("color", "C1");
             using (var colour = Camera.Open("C1"))
             {

@@ -27,9 +27,9 @@ namespace KxCamDr.Tests
             Sim.qmsim_clear();
         }
 
-        // Parts of the camera layer that are still placeholders in this build
-        // answer KXC_INVALID_ARGUMENT to a call that is valid; their tests are
-        // skipped until the parts land, and run from then on.
+        // A part of the camera layer that answers KXC_INVALID_ARGUMENT to a
+        // valid call is missing from the build: its tests fail at once, with
+        // that said, instead of failing further in.
         static readonly Lazy<bool> StreamsBuilt = new Lazy<bool>(() =>
         {
             IntPtr token;
@@ -57,7 +57,7 @@ namespace KxCamDr.Tests
 
         static void Require(bool built, string part)
         {
-            if (!built) Assert.Ignore("The camera layer's " + part + " are placeholders in this build");
+            if (!built) Assert.Fail("The camera layer's " + part + " do not work in this build");
         }
 
         // A bounded wait for a condition another thread makes true.

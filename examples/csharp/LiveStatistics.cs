@@ -15,7 +15,7 @@ namespace KxCamDrExamples
             using (var stop = new CancellationTokenSource())
             {
                 Console.CancelKeyPress += (sender, e) => { e.Cancel = true; stop.Cancel(); };
-                return LayerPending.Run(() =>
+                return ExampleRun.Run(() =>
                 {
                     using (var camera = Camera.Open(1))
                     using (var stream = camera.OpenStream(new StreamOptions { Mode = StreamMode.Newest }))

@@ -8,11 +8,11 @@ namespace KxCamDrExamples
     {
         public static int Main()
         {
-            return LayerPending.Run(() =>
+            return ExampleRun.Run(() =>
             {
                 using (var camera = Camera.Open(1))
                 {
-                    if (!camera.Features.Contains("ExposureTime")) return LayerPending.Skip("features");
+                    if (!camera.Features.Contains("ExposureTime")) return ExampleRun.Fail("features");
                     foreach (var feature in camera.Features)
                     {
                         string value = "", range = "";

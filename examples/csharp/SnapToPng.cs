@@ -14,7 +14,7 @@ namespace KxCamDrExamples
         public static int Main(string[] args)
         {
             string path = args.Length > 0 ? args[0] : "snap.png";
-            return LayerPending.Run(() =>
+            return ExampleRun.Run(() =>
             {
                 using (var camera = Camera.Open(1))
                 using (var frame = camera.Grab(TimeSpan.FromSeconds(5)))

@@ -23,18 +23,26 @@ T Finished(std::future<T>& call, const char *what) {
 
 // A grab with no limit waits in software trigger mode without triggering;
 // the camera closed meanwhile ends it with KXC_STOPPED, and the close
-// returns only when the grab no longer touches the camera.
+// returns only when the grab no longer touches the camera. The close comes
+// once the grab has opened its channel (a grab begun after the close would
+// use a freed camera, which the contract forbids), at once or a little later.
 TEST_F(LayerStreamTest, ClosingTheCameraEndsAGrabInProgress) {
     for (uint32_t delay_ms : {0u, 100u}) {
         SCOPED_TRACE(delay_ms);
         if (cam == nullptr) ASSERT_EQ(KXC_OK, kxc_open_serial("L1", &cam));
         Mode(kSoftware);
+        ClearTrace();
         const kxc_frame *frames[2] = {};
         uint32_t grabbed = 99;
         kxc_camera *c = cam;
         std::future<kxc_status> grab = std::async(std::launch::async, [&, c] {
             return kxc_grab(c, 2, UINT32_MAX, 0, nullptr, frames, &grabbed);
         });
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+        while (TraceOf("channel_open").empty()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the grab never opened its channel";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         std::future<kxc_status> close = std::async(std::launch::async, [c] { return kxc_close(c); });
         EXPECT_EQ(KXC_OK, Finished(close, "kxc_close"));
@@ -53,8 +61,9 @@ TEST_F(LayerStreamTest, ClosingTheCameraWakesAWaitOnItsStream) {
         const kxc_frame *frame = nullptr;
         return kxc_stream_wait(stream, UINT32_MAX, nullptr, &frame);
     });
-    // Time for the wait to begin: one begun after would use a freed object.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Time for the wait to begin, generous for a loaded machine: one begun
+    // after would use a freed object.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(KXC_OK, kxc_close(cam));
     cam = nullptr;
     EXPECT_EQ(KXC_STOPPED, Finished(wait, "kxc_stream_wait"));
@@ -71,8 +80,9 @@ TEST_F(LayerStreamTest, DestroyingATokenAWaitUsesCancelsTheWaitFirst) {
         const kxc_frame *frame = nullptr;
         return kxc_stream_wait(stream, UINT32_MAX, token, &frame);
     });
-    // Time for the wait to begin: one begun after would use a freed object.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Time for the wait to begin, generous for a loaded machine: one begun
+    // after would use a freed object.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::future<void> destroy = std::async(std::launch::async, [token] { kxc_cancel_destroy(token); });
     EXPECT_EQ(KXC_CANCELLED, Finished(wait, "kxc_stream_wait"));
     if (destroy.wait_for(std::chrono::milliseconds(kLimitMs)) != std::future_status::ready) {
