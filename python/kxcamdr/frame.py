@@ -50,7 +50,9 @@ class Frame:
     carries no pixels. buffer_index: the driver's ring position it arrived
     in. delivered_before: frames the driver delivered on this stream before
     it (the layer's frame number). timestamp: when the frame reached the
-    layer, on ``time.monotonic()``'s clock.
+    layer, in seconds of the layer's monotonic clock (``time.monotonic()``'s
+    on Linux; on Windows QueryPerformanceCounter, ``time.monotonic()``'s only
+    from Python 3.13 on).
     """
 
     __slots__ = ("_address", "_pixels", "_info", "_array", "__weakref__")
