@@ -320,6 +320,18 @@ json ViewSession::Cameras() {
     return list;
 }
 
+// Starts the stream again after a change that needed it stopped; a failure
+// to start is the refusal unless the change itself was refused first.
+void ViewSession::RestartLocked(std::optional<Refusal>& refusal) {
+    try {
+        StartLocked();
+    } catch (const DriverError& e) {
+        if (!refusal) refusal = FromDriverError(e);
+    } catch (const std::exception& e) {
+        if (!refusal) refusal = Invalid(e.what());
+    }
+}
+
 std::optional<Refusal> ViewSession::Set(const std::string& name, const std::string& value) {
     const ViewControl *control = FindViewControl(name);
     if (control == nullptr) return Invalid("no such control");
@@ -340,15 +352,7 @@ std::optional<Refusal> ViewSession::Set(const std::string& name, const std::stri
     } catch (const std::exception& e) {
         refusal = Invalid(e.what());
     }
-    if (restart) {
-        try {
-            StartLocked();
-        } catch (const DriverError& e) {
-            if (!refusal) refusal = FromDriverError(e);
-        } catch (const std::exception& e) {
-            if (!refusal) refusal = Invalid(e.what());
-        }
-    }
+    if (restart) RestartLocked(refusal);
     return refusal;
 }
 
@@ -455,15 +459,7 @@ std::optional<Refusal> ViewSession::LoadSettings(const std::string& text) {
         refusal = Refusal{"", StatusName(rc), rc, LayerError()};
     }
     generation_.fetch_add(1, std::memory_order_acq_rel);
-    if (restart) {
-        try {
-            StartLocked();
-        } catch (const DriverError& e) {
-            if (!refusal) refusal = FromDriverError(e);
-        } catch (const std::exception& e) {
-            if (!refusal) refusal = Invalid(e.what());
-        }
-    }
+    if (restart) RestartLocked(refusal);
     return refusal;
 }
 

@@ -79,6 +79,7 @@ private:
     void OpenLocked();
     void StartLocked();
     void StopLocked();
+    void RestartLocked(std::optional<Refusal>& refusal);  // StartLocked, its failure kept as the refusal
     void LoseCameraLocked(const std::string& reason);
     kxc_stream_stats StatsLocked() const;  // the stream's counts and those of the streams before it
     void WatchLoop();
