@@ -30,10 +30,7 @@ set(_alias_target KXStopSnap)
 read_export_table(check_exports ${TABLE})
 
 # --- The DLL's directories ------------------------------------------------------
-execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
-if(NOT _rc EQUAL 0)
-  message(FATAL_ERROR "check_exports: ${OBJDUMP} -p ${DLL} failed (${_rc})")
-endif()
+run_tool(check_exports _dump ${OBJDUMP} -p ${DLL})
 string(REPLACE ";" "\\;" _dump "${_dump}")
 string(REGEX REPLACE "\r?\n" ";" _lines "${_dump}")
 
@@ -146,17 +143,7 @@ if(NOT _usb_seen STREQUAL "${_usb_ordinals}")
 endif()
 
 # --- Argument bytes, from the import library's stdcall symbols ----------------------
-execute_process(COMMAND ${NM} ${IMPORT_LIB} OUTPUT_VARIABLE _symbols RESULT_VARIABLE _rc)
-if(NOT _rc EQUAL 0)
-  message(FATAL_ERROR "check_exports: ${NM} ${IMPORT_LIB} failed (${_rc})")
-endif()
-foreach(_name IN LISTS export_names)
-  if(NOT _symbols MATCHES "__imp__${_name}@([0-9]+)\n")
-    fail("import library has no stdcall symbol for ${_name}")
-  elseif(NOT CMAKE_MATCH_1 EQUAL export_bytes_${_name})
-    fail("${_name} takes ${CMAKE_MATCH_1} argument bytes, not ${export_bytes_${_name}}")
-  endif()
-endforeach()
+check_import_bytes(check_exports ${NM} ${IMPORT_LIB})
 
 list(LENGTH export_names _count)
 report_failures("KXCAMDR.dll does not match its export table")
