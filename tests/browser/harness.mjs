@@ -66,10 +66,14 @@ export async function startViewer({ cameras = smallCameras, args = [] } = {}) {
     traceFile: trace,
     pid: child.pid, // kxcam's, or the emulator's
     output: () => output,
-    // The register writes the simulated camera received, in order.
+    // The register writes the simulated camera received, in order. The
+    // simulator may be writing its last line as it is read: only lines it
+    // has ended count.
     writes(address) {
       if (!existsSync(trace)) return [];
-      return readFileSync(trace, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l))
+      const text = readFileSync(trace, 'utf8');
+      const ended = text.slice(0, text.lastIndexOf('\n') + 1);
+      return ended.split('\n').filter(Boolean).map((l) => JSON.parse(l))
         .filter((e) => e.op === 'write' && (address === undefined || e.address === address));
     },
     async stop() {
