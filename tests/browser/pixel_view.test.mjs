@@ -1,4 +1,4 @@
-// inspect.test.mjs - kxcam view's inspection of frames in Debian's Chromium: zoom and panning, the
+// pixel_view.test.mjs - kxcam view's inspection of frames in Debian's Chromium: zoom and panning, the
 // pixel readout against the bytes the camera sent, snapshots at the frame's own depth, the honest
 // counters and the waiting-for-trigger state, settings files, units and descriptions, the narrow layout.
 import { test, before, after, beforeEach, afterEach } from 'node:test';
