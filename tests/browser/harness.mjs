@@ -3,6 +3,7 @@
 // KXCAM names the program (default: the release tree's); KXCAM_EMULATOR runs it through an
 // emulator (cmake/wine-run for the Windows kxcam.exe); KXCAM_CHROMIUM names the browser
 // (default /usr/bin/chromium). The test hooks (unplug, replug) are on: KXCAM_VIEW_TEST_HOOKS=1.
+import { before, after, beforeEach, afterEach } from 'node:test';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -149,3 +150,28 @@ export function u32Hex(value) {
   b.writeUInt32LE(value >>> 0);
   return b.toString('hex');
 }
+
+// One browser for a test file and, for each test, a viewer on the small
+// cameras with a page open on it: the test files that call this read them
+// as `browser`, `viewer` and `page` (live bindings, set by the hooks).
+export let browser;
+export let viewer;
+export let page;
+export function usePageOnViewer() {
+  before(async () => { browser = await launchBrowser(); });
+  after(async () => { await browser?.close(); });
+  beforeEach(async () => {
+    viewer = await startViewer();
+    page = await browser.newPage();
+    page.on('pageerror', (e) => console.log('page error:', e.message));
+    await page.goto(viewer.url);
+  });
+  afterEach(async () => {
+    await page?.close();
+    await viewer?.stop();
+  });
+}
+
+// The frame number the page shows, and its message line.
+export const sequence = () => page.evaluate(() => Number(document.getElementById('frame').dataset.sequence));
+export const message = () => page.locator('#message').textContent();

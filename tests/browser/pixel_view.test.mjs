@@ -1,33 +1,17 @@
 // pixel_view.test.mjs - kxcam view's inspection of frames in Debian's Chromium: zoom and panning, the
 // pixel readout against the bytes the camera sent, snapshots at the frame's own depth, the honest
 // counters and the waiting-for-trigger state, settings files, units and descriptions, the narrow layout.
-import { test, before, after, beforeEach, afterEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startViewer, launchBrowser, rawRequest, until, rampByte, u32Hex } from './harness.mjs';
+import {
+  browser, viewer, page, usePageOnViewer, sequence, message, startViewer, rawRequest, until, rampByte, u32Hex,
+} from './harness.mjs';
 import { decodePng, downloadBytes } from './png.mjs';
 
-let browser;
-let viewer;
-let page;
-
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
-beforeEach(async () => {
-  viewer = await startViewer();
-  page = await browser.newPage();
-  page.on('pageerror', (e) => console.log('page error:', e.message));
-  await page.goto(viewer.url);
-});
-afterEach(async () => {
-  await page?.close();
-  await viewer?.stop();
-});
-
-const sequence = () => page.evaluate(() => Number(document.getElementById('frame').dataset.sequence));
-const message = () => page.locator('#message').textContent();
+usePageOnViewer();
 const text = (selector) => page.locator(selector).textContent();
 const number = async (selector) => Number(await text(selector));
 

@@ -1,29 +1,13 @@
 // viewer.test.mjs - kxcam view in Debian's Chromium against the simulated cameras: what the page
 // shows, that its controls reach the camera (the simulated camera's trace), and who is refused.
-import { test, before, after, beforeEach, afterEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startViewer, launchBrowser, rawRequest, until, rampByte, u32Hex } from './harness.mjs';
+import {
+  browser, viewer, page, usePageOnViewer, sequence, message, startViewer, rawRequest, until, rampByte, u32Hex,
+} from './harness.mjs';
 import { decodePng, downloadBytes } from './png.mjs';
 
-let browser;
-let viewer;
-let page;
-
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
-beforeEach(async () => {
-  viewer = await startViewer();
-  page = await browser.newPage();
-  page.on('pageerror', (e) => console.log('page error:', e.message));
-  await page.goto(viewer.url);
-});
-afterEach(async () => {
-  await page?.close();
-  await viewer?.stop();
-});
-
-const sequence = () => page.evaluate(() => Number(document.getElementById('frame').dataset.sequence));
-const message = () => page.locator('#message').textContent();
+usePageOnViewer();
 
 // The frame on the canvas as grey values (R of each pixel), with its size.
 function canvasPixels() {
