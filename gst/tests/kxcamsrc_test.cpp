@@ -781,6 +781,11 @@ GST_START_TEST(flush_then_frames_again) {
         gst_sample_unref(s);
         fail_unless(gst_element_send_event(p.src, gst_event_new_flush_start()));
         fail_unless(gst_element_send_event(p.src, gst_event_new_flush_stop(TRUE)));
+        // A flush that resets the running time makes the sink lose its state,
+        // which the pipeline takes back on a thread of its own: a seek sent
+        // meanwhile would deadlock inside GStreamer on the state locks, so
+        // the test lets that finish first.
+        fail_unless(gst_element_get_state(p.pipeline, nullptr, nullptr, kWait) != GST_STATE_CHANGE_FAILURE);
         fail_unless(!gst_element_seek_simple(p.pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0));
     }
     GstSample *s = p.Pull();
