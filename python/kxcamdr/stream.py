@@ -317,6 +317,9 @@ class Stream:
                 if frame_status(frame._address + _STATUS_OFFSET).value != 0:
                     self._failed_frame(frame)
                 yield frame
+                # Let go of it before the next wait: a loop that let it go
+                # has that pool frame back for the layer to fill.
+                frame = None
         finally:
             # The loop ended, was broken out of, or raised (KeyboardInterrupt too).
             self._waited(token)

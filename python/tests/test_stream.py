@@ -90,6 +90,23 @@ def test_held_frames_never_change_under_a_slow_consumer(mono):
     assert stats.handed == 24
 
 
+def test_a_loop_that_lets_each_frame_go_holds_none_while_it_waits(mono):
+    # With a pool of one, a frame kept anywhere during the wait for the next
+    # (by the iterator itself, say) leaves the layer no frame to fill: every
+    # delivery would be dropped and the wait would time out.
+    cam, simcam = mono
+    simcam.set_frame_rate(1000)
+    count = 0
+    with cam.stream(buffers=2, pool=1, timeout=5) as stream:
+        for frame in stream:
+            assert intact(frame, simcam)
+            del frame
+            count += 1
+            if count == 10:
+                break
+    assert count == 10 and stream.stats.handed == 10
+
+
 @pytest.mark.parametrize("how", ["stop", "close"])
 def test_stop_or_close_from_inside_the_loop(mono, how):
     cam, simcam = mono
