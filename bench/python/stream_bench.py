@@ -7,8 +7,11 @@ ring) of the same replayed frames (simulator replay mode, byte i = i * 131 +
 7) from a simulated mono camera at the simulator's fastest rate: the C side is
 kxcamera_stream_rate (bench/layer_stream_rate.c, kxc_stream_wait and
 kxc_frame_release in a loop that only counts), the Python side a for loop over
-Camera.stream() that takes every frame and lets it go. The rounds alternate
-the two sides so a change in the machine's load hits both; the medians are
+Camera.stream() that takes every frame and lets it go (`del`), as the C loop
+releases it at once. A plain for loop keeps each frame under its name until
+the next one has come, so the layer fills another pool frame meanwhile; its
+rate is the last column. The rounds alternate the sides so a change in the
+machine's load hits all; the medians are
 printed as a Markdown table, with the machine's load average. The 64-byte
 case at a paced rate gives the package's CPU cost per frame.
 
@@ -55,7 +58,7 @@ def c_fps(tree, width, height, pfnc, seconds, ring):
     return c_run(tree, width, height, pfnc, seconds, ring)["fps"]
 
 
-def python_fps(kxcamdr, sim, numpy, width, height, pfnc, seconds, ring, rate=0, cpu=False):
+def python_fps(kxcamdr, sim, numpy, width, height, pfnc, seconds, ring, rate=0, cpu=False, let_go=True):
     """Frames handed to the loop per second, and frames the layer delivered per second
     (with cpu: the process' and the loop thread's CPU microseconds per handed frame
     instead of the second)."""
@@ -72,10 +75,17 @@ def python_fps(kxcamdr, sim, numpy, width, height, pfnc, seconds, ring, rate=0, 
             next(frames), next(frames)  # running
             before, t0, cpu0, thread0 = stream.stats, time.monotonic(), _cpu_seconds(), time.thread_time()
             count = 0
-            for _ in frames:
-                count += 1
-                if not count & 63 and time.monotonic() - t0 >= seconds:
-                    break
+            if let_go:
+                for frame in frames:
+                    del frame  # as the C loop releases at once
+                    count += 1
+                    if not count & 63 and time.monotonic() - t0 >= seconds:
+                        break
+            else:
+                for frame in frames:  # the loop's name keeps each frame until the next has come
+                    count += 1
+                    if not count & 63 and time.monotonic() - t0 >= seconds:
+                        break
             after, t1, cpu1, thread1 = stream.stats, time.monotonic(), _cpu_seconds(), time.thread_time()
     handed = after.handed - before.handed
     if cpu:
@@ -99,19 +109,21 @@ def main():
 
     print("Load average before: %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))
     print()
-    print("| Frames | ring | layer, C (fps) | Camera.stream() (fps) | delivered by the layer (fps) | ratio |")
-    print("|---|---:|---:|---:|---:|---:|")
+    print("| Frames | ring | layer, C (fps) | Camera.stream() (fps) | delivered by the layer (fps) | ratio "
+          "| loop keeping each frame (fps) | its ratio |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for label, width, height, pfnc, ring in CASES:
-        c, py, delivered = [], [], []
+        c, py, delivered, kept = [], [], [], []
         for _ in range(args.rounds):
             c.append(c_fps(tree, width, height, pfnc, args.seconds, ring))
             handed, got = python_fps(kxcamdr, sim, numpy, width, height, pfnc, args.seconds, ring)
             py.append(handed)
             delivered.append(got)
-        c_median, py_median = statistics.median(c), statistics.median(py)
-        print("| %s | %d | %.0f | %.0f | %.0f | %.2f |" % (label, ring, c_median, py_median,
-                                                          statistics.median(delivered), py_median / c_median),
-              flush=True)
+            kept.append(python_fps(kxcamdr, sim, numpy, width, height, pfnc, args.seconds, ring, let_go=False)[0])
+        c_median, py_median, kept_median = statistics.median(c), statistics.median(py), statistics.median(kept)
+        print("| %s | %d | %.0f | %.0f | %.0f | %.2f | %.0f | %.2f |" % (
+            label, ring, c_median, py_median, statistics.median(delivered), py_median / c_median, kept_median,
+            kept_median / c_median), flush=True)
 
     # 64-byte frames, what one frame costs: at a rate both keep up with, the
     # whole process' CPU; as fast as the simulator delivers, the consuming
