@@ -10,10 +10,14 @@
 //  - the layer: kxc_stream_start with a consumer thread that waits for every
 //    frame and releases it at once, timed until the consumer was handed as
 //    many frames as the other sides moved.
-// The layer copies each frame once more than the driver alone (in the wait,
-// or on the delivery thread for a frame the consumer did not take in time),
-// so its limit is the two back to back: limit_ns_per_frame =
+// The layer copies each frame once more than the driver alone, on the
+// delivery thread, so its limit is the two back to back: limit_ns_per_frame =
 // driver_ns_per_frame + memcpy_ns_per_frame.
+//
+// The _polling case is an application that never lets its consumer sleep
+// (kxc_stream_wait with no time, again and again): beside the sleeping
+// consumer of the same size it shows what waking a sleeping consumer costs
+// the delivery thread for every frame.
 //
 // Counters: layer_GBps, driver_GBps, memcpy_GBps (10^9 bytes/s); ratio (the
 // limit's time over the layer's: 1 means the layer costs nothing beyond the
@@ -88,7 +92,8 @@ int64_t Handed(kxc_stream *stream) {
     return static_cast<int64_t>(stats.handed);
 }
 
-void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t height, uint32_t pfnc, uint32_t mode) {
+void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t height, uint32_t pfnc, uint32_t mode,
+                           bool polling = false) {
     qmsim_clear();
     int32_t count = 0;
     KXGetDeviceTotal(&count);
@@ -157,9 +162,19 @@ void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t hei
             state.SkipWithError("the layer's stream did not start");
             break;
         }
-        std::thread consumer([stream] {
+        std::thread consumer([stream, polling] {
             const kxc_frame *frame = nullptr;
-            while (kxc_stream_wait(stream, UINT32_MAX, nullptr, &frame) == KXC_OK) kxc_frame_release(frame);
+            if (!polling) {
+                while (kxc_stream_wait(stream, UINT32_MAX, nullptr, &frame) == KXC_OK) kxc_frame_release(frame);
+                return;
+            }
+            for (;;) {
+                const kxc_status rc = kxc_stream_wait(stream, 0, nullptr, &frame);
+                if (rc == KXC_OK)
+                    kxc_frame_release(frame);
+                else if (rc != KXC_TIMEOUT)
+                    return;
+            }
         });
         while (Delivered(stream) < 2) std::this_thread::sleep_for(std::chrono::microseconds(50));
         kxc_stream_stats before{};
@@ -219,6 +234,9 @@ KXC_LAYER_BENCH(64B_frames, 64, 1, kMono8);
 KXC_LAYER_BENCH(640x480_Mono8, 640, 480, kMono8);
 KXC_LAYER_BENCH(1920x1080_Mono8, 1920, 1080, kMono8);
 KXC_LAYER_BENCH(2448x2048_Mono16, 2448, 2048, kMono16);
+BENCHMARK_CAPTURE(LayerAgainstTwoCopies, 640x480_Mono8_queue_polling, 640, 480, kMono8, KXC_STREAM_QUEUE, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kxbench

@@ -86,6 +86,15 @@ kxc_status Fail(kxc_status status, std::string details) {
     return status;
 }
 
+kxc_status Fail(kxc_status status, const char *details) {
+    try {
+        tLastError.assign(details);
+    } catch (...) {
+        tLastError.clear();
+    }
+    return status;
+}
+
 std::string StatusPhrase(kxc_status status) {
     return std::string(kxc_status_name(status)) + " (" + std::to_string(status) + "): " + kxc_status_text(status);
 }

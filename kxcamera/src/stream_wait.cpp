@@ -1,5 +1,7 @@
 // stream_wait.cpp - waiting for the next frame, with a timeout and a cancel token; no polling.
+#include <cinttypes>
 #include <chrono>
+#include <cstdio>
 
 #include "cancel_token.h"
 #include "last_error.h"
@@ -80,7 +82,11 @@ KXC_EXPORT kxc_status KXC_API kxc_stream_wait(kxc_stream *stream, uint32_t timeo
         if (stream == nullptr || frame == nullptr) return Fail(KXC_INVALID_ARGUMENT, "stream or frame is null");
         if (stream->mode == KXC_STREAM_CALLBACK) return Fail(KXC_INVALID_ARGUMENT, "a callback stream hands frames to its callback");
         kxc_status rc = Wait(stream, timeout_ms, cancel, frame);
-        if (rc == KXC_TIMEOUT) return Fail(rc, "no frame within " + std::to_string(timeout_ms) + " ms");
+        if (rc == KXC_TIMEOUT) {
+            char text[40];
+            std::snprintf(text, sizeof text, "no frame within %" PRIu32 " ms", timeout_ms);
+            return Fail(rc, text);
+        }
         if (rc == KXC_CANCELLED) return Fail(rc, "the wait was cancelled");
         if (rc == KXC_STOPPED) return Fail(rc, "the stream is stopped and has no frame left");
         return rc;
