@@ -22,7 +22,9 @@
 // Counters: layer_GBps, driver_GBps, memcpy_GBps (10^9 bytes/s); ratio (the
 // limit's time over the layer's: 1 means the layer costs nothing beyond the
 // second copy); layer_ns_per_frame (per frame handed to the consumer),
-// driver_ns_per_frame, beyond_driver_ns (their difference); dropped and
+// driver_ns_per_frame, beyond_driver_ns (their difference);
+// beyond_driver_ns_per_delivered (the same per frame the layer took from the
+// driver, counting the frames it dropped or skipped); dropped and
 // skipped frames (the layer's time counts only frames handed out, so a frame
 // it drops or skips costs it time); allocations counted in the whole process
 // while the layer streamed, and allocations_per_frame.
@@ -124,8 +126,8 @@ void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t hei
 
     const int64_t batch = std::max<int64_t>(1, std::min<int64_t>(kBytesPerIteration / static_cast<int64_t>(frameBytes), kMostFrames));
     int64_t frames = 0, allocations = 0;
-    uint64_t dropped = 0, skipped = 0;
-    Clock::duration driverTime{}, copyTime{}, layerTime{};
+    uint64_t dropped = 0, skipped = 0, delivered = 0;
+    Clock::duration driverTime{}, copyTime{}, layerTime{}, layerWindow{};
     for (auto _ : state) {
         // The driver alone.
         DriverAlone driver;
@@ -197,6 +199,8 @@ void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t hei
         driverTime += d1 - d0;
         copyTime += copied;
         layerTime += std::chrono::duration_cast<Clock::duration>((l1 - l0) * (static_cast<double>(streamed) / layerFrames));
+        layerWindow += l1 - l0;
+        delivered += after.delivered - before.delivered;
         dropped += after.dropped - before.dropped;
         skipped += after.skipped - before.skipped;
     }
@@ -216,6 +220,11 @@ void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t hei
     state.counters["driver_ns_per_frame"] = driverS * 1e9 / static_cast<double>(frames);
     state.counters["memcpy_ns_per_frame"] = copyS * 1e9 / static_cast<double>(frames);
     state.counters["beyond_driver_ns"] = (layerS - driverS) * 1e9 / static_cast<double>(frames);
+    // Per frame the layer took from the driver, handed out or not: what its
+    // delivery path costs beyond the driver's, skipping and dropping aside.
+    if (delivered > 0)
+        state.counters["beyond_driver_ns_per_delivered"] =
+            Seconds(layerWindow) * 1e9 / static_cast<double>(delivered) - driverS * 1e9 / static_cast<double>(frames);
     state.counters["dropped"] = static_cast<double>(dropped);
     state.counters["skipped"] = static_cast<double>(skipped);
     state.counters["allocations"] = static_cast<double>(allocations);
