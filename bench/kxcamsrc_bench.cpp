@@ -4,7 +4,8 @@
 // The two-copy limit is what any path out of the driver's ring into memory
 // the application may hold costs at least: the driver streaming into its
 // ring, plus every frame copied once more, on another thread, into a warm
-// buffer (the camera layer's stream benchmark measures its own the same way). Counters: gst_fps and limit_fps (frames per second through the
+// buffer (the camera layer's stream benchmark measures its own the same
+// way). Counters: gst_fps and limit_fps (frames per second through the
 // element and through that limit), ratio (gst over limit; the aim is 0.95 or
 // more), allocations_per_frame (heap allocations in the whole process while
 // the pipeline streamed, over its frames; the aim is 0) and dropped (frames

@@ -11,9 +11,9 @@ namespace kxcamera {
 // Records the details of a failure for kxc_last_error() on this thread and
 // returns status, so that a function can end with `return Fail(s, "...")`.
 kxc_status Fail(kxc_status status, std::string details);
-// The same for a text of fixed length: copied into the thread's record, whose
-// room stays from one failure to the next, so that a wait polled with no
-// time limit allocates nothing however often it finds no frame.
+// The same for a C string, copied into the thread's record, whose room stays
+// from one failure to the next: a wait polled with no time allocates nothing
+// however often it finds no frame.
 kxc_status Fail(kxc_status status, const char *details);
 // Records a driver call's refusal as "<call>: <NAME> (<code>): <text>".
 kxc_status FailCall(kxc_status status, const std::string& call);
