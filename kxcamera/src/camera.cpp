@@ -92,7 +92,7 @@ KXC_EXPORT kxc_status KXC_API kxc_close(kxc_camera *camera) {
         // The stream unlinks itself from the camera as it closes.
         if (stream != nullptr) kxc_stream_close(stream);  // closed all the same when the driver refuses
         // A grab woken by that close still ends its stream on the camera.
-        for (uint32_t grabs; (grabs = camera->grabs.load()) != 0;) WaitWhileEqual(camera->grabs, grabs, kWaitForever);
+        WaitUntilZero(camera->grabs);
         { std::lock_guard<std::recursive_mutex> lock(camera->mutex); }  // the last grab has let go of it
         StatusCode rc = EndKXDevice(camera->handle);
         delete camera;

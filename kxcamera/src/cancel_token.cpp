@@ -74,8 +74,7 @@ KXC_EXPORT void KXC_API kxc_cancel_destroy(kxc_cancel *token) {
     // A wait still using the token is cancelled and let go of it first.
     if (token->linked.load(std::memory_order_seq_cst) != 0) {
         kxc_cancel_fire(token);
-        for (uint32_t n; (n = token->linked.load(std::memory_order_seq_cst)) != 0;)
-            WaitWhileEqual(token->linked, n, kWaitForever);
+        WaitUntilZero(token->linked);
     }
     try {
         std::lock_guard<std::mutex> lock(token->mutex);

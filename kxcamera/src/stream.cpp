@@ -24,13 +24,7 @@ constexpr uint32_t kMostRingBuffers = 1024;
 
 // Until no delivery is inside OnFrame. Called with `accepting` clear, so
 // none can start handing out frames meanwhile.
-void WaitForDeliveries(kxc_stream *s) {
-    for (;;) {
-        uint32_t inside = s->in_flight.load(std::memory_order_seq_cst);
-        if (inside == 0) return;
-        WaitWhileEqual(s->in_flight, inside, kWaitForever);
-    }
-}
+void WaitForDeliveries(kxc_stream *s) { WaitUntilZero(s->in_flight); }
 
 bool MakeRing(Ring& ring, uint32_t count, uint64_t frame_bytes) {
     if (frame_bytes > SIZE_MAX) return false;

@@ -18,6 +18,11 @@ void WaitWhileEqual(const std::atomic<uint32_t>& word, uint32_t expected, uint32
 // Wakes every thread sleeping on word. Never blocks; safe on the delivery thread.
 void WakeAll(std::atomic<uint32_t>& word);
 
+// Sleeps until a count reaches 0; whoever brings it there must WakeAll it.
+inline void WaitUntilZero(const std::atomic<uint32_t>& count) {
+    for (uint32_t seen; (seen = count.load(std::memory_order_seq_cst)) != 0;) WaitWhileEqual(count, seen, kWaitForever);
+}
+
 }  // namespace kxcamera
 
 #endif
