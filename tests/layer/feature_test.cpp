@@ -11,6 +11,7 @@
 namespace {
 
 using kxtest::AllValues;
+using kxtest::CaseName;
 using kxtest::Get;
 using kxtest::LastError;
 using kxtest::LayerCameraTest;
@@ -115,10 +116,7 @@ const Refusal kRefusals[] = {
 };
 
 std::string RefusalName(const ::testing::TestParamInfo<Refusal>& info) {
-    std::string name = std::to_string(info.index) + "_" + info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
+    return CaseName(std::to_string(info.index) + "_" + info.param.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayerFeatureRefusal, ::testing::ValuesIn(kRefusals), RefusalName);
@@ -263,10 +261,7 @@ const SameMeaning kSameMeanings[] = {
 };
 
 std::string SameMeaningName(const ::testing::TestParamInfo<SameMeaning>& info) {
-    std::string name = std::to_string(info.index) + "_" + info.param.standard;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
+    return CaseName(std::to_string(info.index) + "_" + info.param.standard);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayerStandardName, ::testing::ValuesIn(kSameMeanings), SameMeaningName);

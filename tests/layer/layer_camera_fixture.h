@@ -2,6 +2,7 @@
 #ifndef KXCAMDR_TESTS_LAYER_CAMERA_FIXTURE_H
 #define KXCAMDR_TESTS_LAYER_CAMERA_FIXTURE_H
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <utility>
@@ -37,6 +38,13 @@ protected:
 
     std::vector<kxc_camera *> layerCameras;
 };
+
+// A case's text as a test name: gtest takes letters, digits and '_' only.
+inline std::string CaseName(std::string text) {
+    for (char& ch : text)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return text;
+}
 
 inline std::string LastError() {
     char text[2048];

@@ -12,6 +12,7 @@
 
 namespace {
 
+using kxtest::CaseName;
 using kxtest::Get;
 using kxtest::LastError;
 using kxtest::LayerCameraTest;
@@ -198,12 +199,7 @@ TEST_P(LayerHostileSettings, IsRefusedWholeBeforeAnythingReachesTheCamera) {
     EXPECT_TRUE(kxtest::Trace().empty()) << kxtest::Trace().size() << " transfers";
 }
 
-std::string HostileName(const ::testing::TestParamInfo<HostileText>& info) {
-    std::string name = info.param.what;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
+std::string HostileName(const ::testing::TestParamInfo<HostileText>& info) { return CaseName(info.param.what); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayerHostileSettings, ::testing::ValuesIn(kHostile), HostileName);
 
