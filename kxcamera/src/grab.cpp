@@ -27,13 +27,6 @@ bool InSoftwareTriggerMode(kxc_camera *camera) {
     return lock.held() && ReadRegister(camera->handle, kRegTriggerMode, mode) == STATUS_OK && mode == kSoftwareTrigger;
 }
 
-uint32_t MsLeft(Clock::time_point deadline) {
-    Clock::time_point now = Clock::now();
-    if (now >= deadline) return 0;
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
-    return static_cast<uint32_t>((left + 999) / 1000);
-}
-
 kxc_status Grab(kxc_camera *camera, uint32_t count, uint32_t timeout_ms, uint32_t flags, kxc_cancel *cancel,
                 const kxc_frame **frames, uint32_t& grabbed) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -54,7 +47,7 @@ kxc_status Grab(kxc_camera *camera, uint32_t count, uint32_t timeout_ms, uint32_
             if (rc != KXC_OK) break;
         }
         const kxc_frame *frame = nullptr;
-        rc = kxc_stream_wait(stream, timeout_ms == UINT32_MAX ? UINT32_MAX : MsLeft(deadline), cancel, &frame);
+        rc = kxc_stream_wait(stream, timeout_ms == kWaitForever ? kWaitForever : MsUntil(deadline), cancel, &frame);
         if (rc != KXC_OK) break;
         if (frame->status != KXC_OK) {
             rc = Fail(frame->status, "frame " + std::to_string(frame->number) + " failed: " + StatusPhrase(frame->status));

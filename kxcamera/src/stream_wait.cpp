@@ -52,14 +52,8 @@ kxc_status Wait(kxc_stream *s, uint32_t timeout_ms, kxc_cancel *cancel, const kx
             return KXC_OK;
         }
         if (!s->accepting.load(std::memory_order_seq_cst)) return KXC_STOPPED;
-        uint32_t sleep_ms = kWaitForever;
-        if (timeout_ms != kWaitForever) {
-            Clock::time_point now = Clock::now();
-            if (now >= deadline) return KXC_TIMEOUT;
-            // Rounded up, so the wait never ends before its time.
-            auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
-            sleep_ms = static_cast<uint32_t>((left + 999) / 1000);
-        }
+        const uint32_t sleep_ms = timeout_ms == kWaitForever ? kWaitForever : MsUntil(deadline);
+        if (sleep_ms == 0) return KXC_TIMEOUT;
         // Counted as asleep before the sleep compares `events`: a delivery
         // that moved it before sees the count and wakes, one after fails the
         // compare. A wait that finds frames waiting costs the delivery nothing.
