@@ -67,7 +67,9 @@ void Deliver(kxc_stream *s, uint32_t buffer_index, uint64_t arrival_ns) {
         }
         break;
     default:
-        s->handed.fetch_add(1, std::memory_order_release);
+        // A callback stream's frames are handed out here alone (its waits
+        // are refused), so this count has one writer too.
+        Bump(s->handed);
         t_callback_stream = s;
         s->callback(s->context, &frame);
         t_callback_stream = nullptr;
