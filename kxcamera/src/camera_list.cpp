@@ -18,9 +18,8 @@ namespace {
 
 // Identification blocks (KXGetDeviceInfo types) that may carry the serial
 // number, in the order they are tried.
-const uint32_t kSerialBlockTypes[] = {3, 10, 7, 9, 12, 13};
-constexpr uint32_t kInfoVendor = 10;
-constexpr uint32_t kInfoModel = 7;
+const uint32_t kSerialBlockTypes[] = {KX_INFO_SERIAL,           KX_INFO_MAKER,  KX_INFO_MODEL,
+                                       KX_INFO_HARDWARE_VERSION, KX_INFO_SENSOR, KX_INFO_FPGA_VERSION};
 // Beyond this many attached cameras the answer of KXGetDeviceTotal is not believed.
 constexpr int32_t kMaxCameras = 256;
 
@@ -83,8 +82,8 @@ kxc_camera_info Describe(int32_t position, int32_t total) {
         // Only what fits in the entry could ever be handed back to open by.
         if (!candidate.empty() && candidate.size() < sizeof info.serial) candidates.push_back(candidate);
     }
-    CopyField(info.vendor, device.InfoText(kInfoVendor));
-    CopyField(info.model, device.InfoText(kInfoModel));
+    CopyField(info.vendor, device.InfoText(KX_INFO_MAKER));
+    CopyField(info.model, device.InfoText(KX_INFO_MODEL));
     EndKXDevice(handle);
     CopyField(info.serial, FindSerial(position, candidates, total, info.serial_opens));
     return info;

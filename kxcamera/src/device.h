@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kxcamdr.h"
+#include "kxcamdr_codes.h"
 
 namespace kxcamera {
 

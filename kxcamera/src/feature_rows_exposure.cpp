@@ -13,12 +13,7 @@
 namespace kxcamera {
 namespace {
 
-constexpr uint32_t kAecPlain = 1;
-constexpr uint32_t kAecExposure = 2;
-constexpr uint32_t kAecUnit = 3;
 constexpr int32_t kAecUnitMicroseconds = 0;
-constexpr int32_t kCmdGetGain = 0x50;
-constexpr int32_t kCmdGetExposure = 0x51;
 constexpr double kMicrosecondsPerMs = 1000;
 
 constexpr RangeRegisters kGainRange{0x10088, 0x718, 0x72C, 0x740};
@@ -27,8 +22,8 @@ constexpr RangeRegisters kExposureRange{0x1005C, 0x45C, 0x460, 0x464};
 void WriteExposureMicroseconds(const Device& d, int64_t microseconds) {
     if (microseconds < INT32_MIN || microseconds > INT32_MAX)
         throw BadValue("exposure of " + IntegerText(microseconds) + " us is out of range for a 32-bit value");
-    Check(KXAECControl(d.handle(), kAecUnit, kAecUnitMicroseconds), "KXAECControl(3)");
-    Check(KXAECControl(d.handle(), kAecExposure, static_cast<int32_t>(microseconds)), "KXAECControl(2)");
+    Check(KXAECControl(d.handle(), KX_AEC_EXPOSURE_UNIT, kAecUnitMicroseconds), "KXAECControl(3)");
+    Check(KXAECControl(d.handle(), KX_AEC_EXPOSURE_TIME, static_cast<int32_t>(microseconds)), "KXAECControl(2)");
 }
 
 // Exposure set and read in a unit of scale microseconds.
@@ -36,7 +31,7 @@ Feature Exposure(const char *name, const char *standard, uint32_t type, const ch
                  uint32_t flags, std::string description) {
     Feature f = Row(name, standard, type, unit, unit, flags, std::move(description));
     f.get = [scale, type](const Device& d) {
-        const int32_t raw = d.CommandGet(kCmdGetExposure);
+        const int32_t raw = d.CommandGet(KX_CMD_GET_EXPOSURE);
         return type == KXC_FEATURE_INTEGER ? IntegerText(raw) : NumberText(raw / scale);
     };
     f.set = [scale](const Device& d, const std::string& v) {
@@ -66,12 +61,12 @@ std::vector<Feature> ExposureFeatures() {
 
     f = Row("aec1", "", KXC_FEATURE_INTEGER, "", "value", kSaved, "automatic exposure value (KXAECControl 1)");
     f.get = GetRegister(0x470);
-    f.set = SetControl(KXAECControl, kAecPlain, "KXAECControl");
+    f.set = SetControl(KXAECControl, KX_AEC_VALUE, "KXAECControl");
     f.range = RangeOf({0x10060, 0x474, 0x478, 0x47C});
     t.push_back(f);
 
     f = Row("gain", "Gain", KXC_FEATURE_INTEGER, "", "value", kSaved, "gain (KXAGCControl 20)");
-    f.get = GetCommand(kCmdGetGain);
+    f.get = GetCommand(KX_CMD_GET_GAIN);
     f.set = SetControl(KXAGCControl, 20, "KXAGCControl");
     f.range = RangeOf(kGainRange);
     t.push_back(f);

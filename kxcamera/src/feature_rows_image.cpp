@@ -10,11 +10,6 @@ namespace {
 
 // The window's x, y, width and height registers, in that order.
 constexpr uint32_t kRegWindow[4] = {kRegWindowX, kRegWindowY, kRegWindowWidth, kRegWindowHeight};
-constexpr int32_t kCmdSetPixelFormat = 0x31;
-constexpr int32_t kCmdGetPixelFormat = 0x32;
-constexpr int32_t kCmdSetRectangle = 0x42;
-constexpr int32_t kCmdGetRectangle = 0x43;
-constexpr uint32_t kInfoResolutions = 1;
 
 struct Resolution {
     uint32_t width;
@@ -22,7 +17,7 @@ struct Resolution {
 };
 
 std::vector<Resolution> Resolutions(const Device& d) {
-    const std::vector<uint8_t> list = d.Info(kInfoResolutions);
+    const std::vector<uint8_t> list = d.Info(KX_INFO_RESOLUTIONS);
     std::vector<Resolution> out;
     for (size_t i = 0; i + 8 <= list.size(); i += 8) out.push_back({U32At(list, i), U32At(list, i + 4)});
     return out;
@@ -111,7 +106,7 @@ Feature Mirror(const char *name, const char *standard, int32_t direction, uint32
 }
 
 const kxc_pixel_format *CurrentFormat(const Device& d, int32_t *code) {
-    *code = d.CommandGet(kCmdGetPixelFormat);
+    *code = d.CommandGet(KX_CMD_GET_PIXEL_FORMAT);
     const std::optional<uint32_t> layout = BayerLayout(d);
     return layout ? FormatOfApplicationCode(static_cast<uint32_t>(*code), *layout) : nullptr;
 }
@@ -129,7 +124,7 @@ void SetPixelFormat(const Device& d, const std::string& v) {
         throw BadValue(std::string(format->name) + " does not match this camera's colour filter (" +
                        BayerName(*layout) + ")" + (available ? std::string(": use ") + available->name : ""));
     }
-    d.CommandSet(kCmdSetPixelFormat, static_cast<int32_t>(format->application_code));
+    d.CommandSet(KX_CMD_SET_PIXEL_FORMAT, static_cast<int32_t>(format->application_code));
 }
 
 }  // namespace
@@ -221,8 +216,8 @@ std::vector<Feature> ImageFeatures() {
 
     f = Row("rectangle", "", KXC_FEATURE_TEXT, "px", "left,top,right,bottom", kSaved,
             "rectangle of the current image (KXCommand 0x42/0x43)");
-    f.get = GetValues(kCmdGetRectangle, 4);
-    f.set = SetValues(kCmdSetRectangle, 4, "left,top,right,bottom");
+    f.get = GetValues(KX_CMD_GET_RECTANGLE, 4);
+    f.set = SetValues(KX_CMD_SET_RECTANGLE, 4, "left,top,right,bottom");
     f.range = RectangleRange;
     t.push_back(f);
 

@@ -36,9 +36,6 @@ struct ReadingRow {
 };
 const ReadingRow kReadings[] = {{"reading0", 0x70, 0}, {"reading1", 0x71, 1}, {"reading2", 0x73, 2}};
 
-constexpr uint32_t kInfoVendor = 10;
-constexpr uint32_t kInfoModel = 7;
-
 }  // namespace
 
 std::vector<Feature> RegisterFeatures() {
@@ -77,11 +74,11 @@ std::vector<Feature> RegisterFeatures() {
     }
     Feature f = Row("DeviceVendorName", "DeviceVendorName", KXC_FEATURE_TEXT, "", "text", 0,
                     "vendor, from the camera's identification (KXGetDeviceInfo 10)");
-    f.get = [](const Device& d) { return d.InfoText(kInfoVendor); };
+    f.get = [](const Device& d) { return d.InfoText(KX_INFO_MAKER); };
     t.push_back(f);
     f = Row("DeviceModelName", "DeviceModelName", KXC_FEATURE_TEXT, "", "text", 0,
             "model, from the camera's identification (KXGetDeviceInfo 7)");
-    f.get = [](const Device& d) { return d.InfoText(kInfoModel); };
+    f.get = [](const Device& d) { return d.InfoText(KX_INFO_MODEL); };
     t.push_back(f);
     return t;
 }

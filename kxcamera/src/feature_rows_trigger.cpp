@@ -8,9 +8,6 @@ namespace {
 
 constexpr uint32_t kRegSnapModeTable = 0x5064;
 constexpr uint32_t kRegSnapSpeedHalves = 0x5068;
-constexpr int32_t kCmdStrobe = 0x25;
-constexpr int32_t kCmdSetSnapSpeed = 0x57;
-constexpr int32_t kCmdGetSnapSpeed = 0x58;
 
 // The snap-mode entries free-running, software and external triggering
 // select, as kxcam and the driver's own modes number them.
@@ -65,7 +62,7 @@ std::vector<std::string> TriggerModeChoices(const Device& d) {
 }
 
 std::string GetSnapSpeed(const Device& d) {
-    const int32_t value = d.CommandGet(kCmdGetSnapSpeed);
+    const int32_t value = d.CommandGet(KX_CMD_GET_SNAP_SPEED);
     if (std::optional<uint32_t> halves = d.TryRead(kRegSnapSpeedHalves)) {
         if (value == static_cast<int16_t>(*halves & 0xFFFF)) return "normal";
         if (value == static_cast<int16_t>(*halves >> 16)) return "high";
@@ -135,7 +132,7 @@ std::vector<Feature> TriggerFeatures() {
     f.get = [](const Device& d) {
         return JoinCommas({static_cast<int32_t>(d.Read(0x604)), static_cast<int32_t>(d.Read(0x608))});
     };
-    f.set = SetValues(kCmdStrobe, 2, "polarity,option");
+    f.set = SetValues(KX_CMD_SET_STROBE, 2, "polarity,option");
     t.push_back(f);
 
     f = Row("snap-speed", "", KXC_FEATURE_ENUM, "", "normal|high", kSaved | kLocked, "snap speed (KXSetSnapSpeed)");
@@ -153,8 +150,8 @@ std::vector<Feature> TriggerFeatures() {
 
     f = Row("snap-speed-value", "", KXC_FEATURE_INTEGER, "", "value", kLocked,
             "the snap speed register itself (KXCommand 0x57/0x58)");
-    f.get = GetCommand(kCmdGetSnapSpeed);
-    f.set = SetCommand(kCmdSetSnapSpeed);
+    f.get = GetCommand(KX_CMD_GET_SNAP_SPEED);
+    f.set = SetCommand(KX_CMD_SET_SNAP_SPEED);
     f.range = RangeOf({0x10068, 0x424, 0x428, 0x42C});
     t.push_back(f);
 

@@ -4,7 +4,6 @@
 namespace kxcamera {
 namespace {
 
-constexpr uint32_t kInfoLayout = 11;
 constexpr uint32_t kRegLayout = 0x294;
 constexpr uint32_t kRegFormatMask1 = 0x1002C;
 constexpr uint32_t kRegFormatMask2 = 0x10030;
@@ -14,7 +13,7 @@ constexpr uint32_t kRegFormatMask2 = 0x10030;
 std::optional<uint32_t> BayerLayout(const Device& d) {
     int32_t code = 0;
     int32_t size = sizeof code;
-    const StatusCode rc = KXGetDeviceInfo(d.handle(), kInfoLayout, &code, &size);
+    const StatusCode rc = KXGetDeviceInfo(d.handle(), KX_INFO_COLOR_FILTER, &code, &size);
     // KXGetDeviceInfo type 11 answers 4, 1, 2, 3 for the filters RG, GB, GR, BG.
     static const uint32_t kByInfoCode[] = {KXC_BAYER_GB, KXC_BAYER_GR, KXC_BAYER_BG, KXC_BAYER_RG};
     if (rc == STATUS_OK && code >= 1 && code <= 4) return kByInfoCode[code - 1];

@@ -1,6 +1,8 @@
 // registers.cpp - register reads and the last frame's status through the driver's exports.
 #include "registers.h"
 
+#include "kxcamdr_codes.h"
+
 namespace kxcamera {
 
 StatusCode ReadRegister(DeviceHandle handle, uint32_t address, uint32_t& value) {
@@ -14,7 +16,6 @@ StatusCode ReadRegister(DeviceHandle handle, uint32_t address, uint32_t& value) 
 }
 
 StatusCode LastFrameStatus(DeviceHandle handle) {
-    constexpr int32_t kCommandQuery = 0x100;
     uint32_t selector = 2;
     uint32_t result = 0;
     QueryRequest request{};
@@ -22,7 +23,7 @@ StatusCode LastFrameStatus(DeviceHandle handle) {
     request.selector = &selector;
     request.result = &result;
     uint32_t size = sizeof request;
-    StatusCode rc = KXCommand(handle, kCommandQuery, &request, &size);
+    StatusCode rc = KXCommand(handle, KX_CMD_QUERY, &request, &size);
     return rc != STATUS_OK ? rc : static_cast<StatusCode>(result);
 }
 
