@@ -276,6 +276,30 @@ TEST_F(LayerStreamTest, AFrameOutlivesItsStreamAndItsCamera) {
 
 class LayerWaitTest : public LayerStreamTest, public ::testing::WithParamInterface<uint32_t> {};
 
+// Three waits without a time limit on a stream, each on a thread of its
+// own, given time to fall asleep; Join answers what each returned.
+class SleepingWaits {
+public:
+    SleepingWaits(kxc_stream *stream, kxc_cancel *cancel) : results_(3, KXC_OK) {
+        for (kxc_status& result : results_) {
+            threads_.emplace_back([stream, cancel, r = &result] {
+                const kxc_frame *frame = nullptr;
+                *r = kxc_stream_wait(stream, UINT32_MAX, cancel, &frame);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::vector<kxc_status>& Join() {
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+        return results_;
+    }
+
+private:
+    std::vector<kxc_status> results_;
+    std::vector<std::thread> threads_;
+};
+
 TEST_P(LayerWaitTest, AWaitTimesOutAfterItsTimeAndAFrameEndsItEarly) {
     kxc_stream *stream = Open(GetParam());
     ASSERT_EQ(KXC_OK, kxc_stream_start(stream));
@@ -303,18 +327,9 @@ TEST_P(LayerWaitTest, ATokenCancelsWaitsInProgressAndLaterOnesUntilReset) {
     ASSERT_EQ(KXC_OK, kxc_stream_start(stream));
     Token cancel;
     EXPECT_EQ(0, kxc_cancel_is_fired(cancel.token));
-    std::vector<kxc_status> results(3, KXC_OK);
-    std::vector<std::thread> waiters;
-    for (auto& result : results) {
-        waiters.emplace_back([&, r = &result] {
-            const kxc_frame *frame = nullptr;
-            *r = kxc_stream_wait(stream, UINT32_MAX, cancel.token, &frame);
-        });
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SleepingWaits waits(stream, cancel.token);
     kxc_cancel_fire(cancel.token);
-    for (auto& t : waiters) t.join();
-    for (kxc_status rc : results) EXPECT_EQ(KXC_CANCELLED, rc);
+    for (kxc_status rc : waits.Join()) EXPECT_EQ(KXC_CANCELLED, rc);
 
     Deliver(0);
     const kxc_frame *frame = nullptr;
@@ -332,18 +347,9 @@ TEST_P(LayerWaitTest, StopAndCloseFromAnotherThreadEndEveryWaitInProgress) {
         SCOPED_TRACE(close ? "close" : "stop");
         kxc_stream *stream = Open(GetParam());
         ASSERT_EQ(KXC_OK, kxc_stream_start(stream));
-        std::vector<kxc_status> results(3, KXC_OK);
-        std::vector<std::thread> waiters;
-        for (auto& result : results) {
-            waiters.emplace_back([&, r = &result] {
-                const kxc_frame *frame = nullptr;
-                *r = kxc_stream_wait(stream, UINT32_MAX, nullptr, &frame);
-            });
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SleepingWaits waits(stream, nullptr);
         EXPECT_EQ(KXC_OK, close ? kxc_stream_close(stream) : kxc_stream_stop(stream));
-        for (auto& t : waiters) t.join();
-        for (kxc_status rc : results) EXPECT_EQ(KXC_STOPPED, rc);
+        for (kxc_status rc : waits.Join()) EXPECT_EQ(KXC_STOPPED, rc);
         if (!close) {
             EXPECT_EQ(KXC_OK, kxc_stream_close(stream));
         }
