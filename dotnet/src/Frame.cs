@@ -67,20 +67,8 @@ namespace KxCamDr
         // Runs action on the held pixels; the frame cannot be released meanwhile.
         T WithData<T>(Func<IntPtr, T> action)
         {
-            bool added = false;
-            try
-            {
-                handle.DangerousAddRef(ref added);
+            using (new HandleUse(handle, "Frame", "The frame was disposed: its pixels are back in the pool."))
                 return action((IntPtr)facts.data);
-            }
-            catch (ObjectDisposedException)
-            {
-                throw new ObjectDisposedException("Frame", "The frame was disposed: its pixels are back in the pool.");
-            }
-            finally
-            {
-                if (added) handle.DangerousRelease();
-            }
         }
 
         int CheckedBytes()

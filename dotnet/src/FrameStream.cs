@@ -143,34 +143,20 @@ namespace KxCamDr
             }
         }
 
-        // Calls the layer with the stream; ObjectDisposedException once disposed.
-        IntPtr Use(ref bool added)
-        {
-            try
-            {
-                handle.DangerousAddRef(ref added);
-            }
-            catch (ObjectDisposedException)
-            {
-                throw new ObjectDisposedException("FrameStream");
-            }
-            return handle.DangerousGetHandle();
-        }
+        // The stream held open for one call: using (var use = Enter()) ... use.Pointer;
+        // ObjectDisposedException once disposed.
+        HandleUse Enter() { return new HandleUse(handle, "FrameStream"); }
 
         /// <summary>Starts acquisition. Frames held from an earlier run stay valid.</summary>
         public void Start()
         {
-            bool added = false;
-            try { KxCamDrException.Check(Layer.kxc_stream_start(Use(ref added)), "kxc_stream_start"); }
-            finally { if (added) handle.DangerousRelease(); }
+            using (var use = Enter()) KxCamDrException.Check(Layer.kxc_stream_start(use.Pointer), "kxc_stream_start");
         }
 
         /// <summary>Stops acquisition; queued frames can still be waited for. No frame event runs after it returns.</summary>
         public void Stop()
         {
-            bool added = false;
-            try { KxCamDrException.Check(Layer.kxc_stream_stop(Use(ref added)), "kxc_stream_stop"); }
-            finally { if (added) handle.DangerousRelease(); }
+            using (var use = Enter()) KxCamDrException.Check(Layer.kxc_stream_stop(use.Pointer), "kxc_stream_stop");
         }
 
         /// <summary>Whether acquisition runs.</summary>
@@ -178,9 +164,7 @@ namespace KxCamDr
         {
             get
             {
-                bool added = false;
-                try { return Layer.kxc_stream_running(Use(ref added)) != 0; }
-                finally { if (added) handle.DangerousRelease(); }
+                using (var use = Enter()) return Layer.kxc_stream_running(use.Pointer) != 0;
             }
         }
 
@@ -189,18 +173,13 @@ namespace KxCamDr
         {
             get
             {
-                bool added = false;
-                try
+                kxc_stream_stats stats;
+                using (var use = Enter()) KxCamDrException.Check(Layer.kxc_stream_stats_get(use.Pointer, &stats), "kxc_stream_stats_get");
+                return new StreamStatistics
                 {
-                    kxc_stream_stats stats;
-                    KxCamDrException.Check(Layer.kxc_stream_stats_get(Use(ref added), &stats), "kxc_stream_stats_get");
-                    return new StreamStatistics
-                    {
-                        Delivered = (long)stats.delivered, Failed = (long)stats.failed, Dropped = (long)stats.dropped,
-                        Skipped = (long)stats.skipped, Handed = (long)stats.handed,
-                    };
-                }
-                finally { if (added) handle.DangerousRelease(); }
+                    Delivered = (long)stats.delivered, Failed = (long)stats.failed, Dropped = (long)stats.dropped,
+                    Skipped = (long)stats.skipped, Handed = (long)stats.handed,
+                };
             }
         }
 
@@ -222,21 +201,13 @@ namespace KxCamDr
         {
             frame = null;
             uint ms = Milliseconds(timeout);
-            bool added = false;
-            try
+            using (var use = Enter())
+            using (var cancel = CancelBridge.For(cancellation))
             {
-                IntPtr stream = Use(ref added);
-                using (var cancel = CancelBridge.For(cancellation))
-                {
-                    kxc_frame* received;
-                    int status = Layer.kxc_stream_wait(stream, ms, cancel != null ? cancel.Token : IntPtr.Zero, &received);
-                    if (status == 0) frame = new Frame(received);
-                    return status;
-                }
-            }
-            finally
-            {
-                if (added) handle.DangerousRelease();
+                kxc_frame* received;
+                int status = Layer.kxc_stream_wait(use.Pointer, ms, cancel != null ? cancel.Token : IntPtr.Zero, &received);
+                if (status == 0) frame = new Frame(received);
+                return status;
             }
         }
 
@@ -328,18 +299,12 @@ namespace KxCamDr
             // Stopping first wakes the waits of other threads (they answer
             // KXC_STOPPED), so they let go of the handle and the close, which
             // runs when the last of them returns, is not held up by them.
-            bool added = false;
             try
             {
-                handle.DangerousAddRef(ref added);
-                Layer.kxc_stream_stop(handle.DangerousGetHandle());
+                using (var use = Enter()) Layer.kxc_stream_stop(use.Pointer);
             }
             catch (ObjectDisposedException)
             {
-            }
-            finally
-            {
-                if (added) handle.DangerousRelease();
             }
             handle.Dispose();
             camera.Forget(this);

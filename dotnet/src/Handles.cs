@@ -57,7 +57,7 @@ namespace KxCamDr
         readonly SafeHandle owner;
         internal readonly IntPtr Pointer;
 
-        internal HandleUse(SafeHandle owner, string name)
+        internal HandleUse(SafeHandle owner, string name, string disposedMessage = null)
         {
             bool added = false;
             try
@@ -66,7 +66,8 @@ namespace KxCamDr
             }
             catch (ObjectDisposedException)
             {
-                throw new ObjectDisposedException(name);
+                throw disposedMessage != null ? new ObjectDisposedException(name, disposedMessage)
+                                              : new ObjectDisposedException(name);
             }
             this.owner = owner;
             Pointer = owner.DangerousGetHandle();

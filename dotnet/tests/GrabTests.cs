@@ -10,23 +10,10 @@ using NUnit.Framework;
 namespace KxCamDr.Tests
 {
     [TestFixture]
-    public unsafe class GrabTests : SimFixture
+    public unsafe class GrabTests : OpenCameraFixture
     {
-        Camera camera;
-
         [SetUp]
-        public void OpenTheCamera()
-        {
-            RequireStreams();
-            camera = Camera.Open("M1");
-            Assert.AreEqual(0, Driver.KXSetOutputWindow(camera.DriverHandle, 0, 0, 64, 48));
-            Sim.qmsim_set_frame_rate(cameraId, 200);
-        }
-
-        [TearDown]
-        public void CloseTheCamera() { if (camera != null) camera.Dispose(); }
-
-        void SoftwareTrigger() { Assert.AreEqual(0, Driver.KXSetSnapMode(camera.DriverHandle, 1)); }
+        public void SetTheFrameRate() { Sim.qmsim_set_frame_rate(cameraId, 200); }
 
         [Test]
         public void AGrabbedFrameCarriesItsFactsAndItsPixels()

@@ -1,4 +1,4 @@
-// SimFixture.cs - the base of the camera tests: a known set of simulated cameras, and the layer parts not built yet.
+// SimFixture.cs - the base of the camera tests: a known set of simulated cameras, the layer parts not built yet, and an open camera for the grab and stream tests.
 using System;
 using System.Threading;
 using KxCamDr.Native;
@@ -80,5 +80,25 @@ namespace KxCamDr.Tests
                 GC.WaitForPendingFinalizers();
             }
         }
+    }
+
+    // The grab and stream tests' camera: M1 open with 64 x 48 Mono8 frames,
+    // closed before the simulated cameras are unplugged.
+    public class OpenCameraFixture : SimFixture
+    {
+        protected Camera camera;
+
+        [SetUp]
+        public void OpenTheCamera()
+        {
+            RequireStreams();
+            camera = Camera.Open("M1");
+            Assert.AreEqual(0, Driver.KXSetOutputWindow(camera.DriverHandle, 0, 0, 64, 48));
+        }
+
+        [TearDown]
+        public void CloseTheCamera() { if (camera != null) camera.Dispose(); }
+
+        protected void SoftwareTrigger() { Assert.AreEqual(0, Driver.KXSetSnapMode(camera.DriverHandle, 1)); }
     }
 }

@@ -11,22 +11,14 @@ using NUnit.Framework;
 namespace KxCamDr.Tests
 {
     [TestFixture]
-    public class StreamTests : SimFixture
+    public class StreamTests : OpenCameraFixture
     {
-        Camera camera;
-
         [SetUp]
-        public void OpenTheCamera()
+        public void SetTheContentAndRate()
         {
-            RequireStreams();
-            camera = Camera.Open("M1");
-            Assert.AreEqual(0, Driver.KXSetOutputWindow(camera.DriverHandle, 0, 0, 64, 48));
             Sim.SetContent(cameraId, "ramp");
             Sim.qmsim_set_frame_rate(cameraId, 500);
         }
-
-        [TearDown]
-        public void CloseTheCamera() { if (camera != null) camera.Dispose(); }
 
         static ulong Sequence(Frame frame) { return Sim.qmsim_frame_sequence(frame.Data, (uint)frame.Bytes); }
 
@@ -94,7 +86,7 @@ namespace KxCamDr.Tests
         {
             using (var stream = camera.OpenStream())
             {
-                Assert.AreEqual(0, Driver.KXSetSnapMode(camera.DriverHandle, 1));
+                SoftwareTrigger();
                 stream.Start();
                 Frame frame;
                 var clock = Stopwatch.StartNew();
@@ -113,7 +105,7 @@ namespace KxCamDr.Tests
         public void DisposingAStreamWakesAWaitOnAnotherThread()
         {
             var stream = camera.OpenStream();
-            Assert.AreEqual(0, Driver.KXSetSnapMode(camera.DriverHandle, 1));
+            SoftwareTrigger();
             stream.Start();
             var wait = Task.Run(() => stream.Wait(Timeout.InfiniteTimeSpan));
             Thread.Sleep(100);

@@ -116,8 +116,6 @@ def constants(text):
     for body in re.findall(r"\benum\s*\{(.*?)\}\s*;", text, flags=re.S):
         for name, value in re.findall(r"\b([A-Z][A-Z0-9_]+)\s*=\s*(-?\w+)", body):
             found.append((name, value))
-    for name, value in re.findall(r"^#define\s+(KX_STATUS_COUNT)\s+(\d+)", text, flags=re.M):
-        found.append((name, value))
     return found
 
 
@@ -130,9 +128,7 @@ def ident(name):
 
 
 def main():
-    texts = [open(path).read() for path in sys.argv[1:3]]
-    raw = texts
-    texts = [strip(t) for t in texts]
+    texts = [strip(open(path).read()) for path in sys.argv[1:3]]
     struct_rows = structures(texts[0]) + structures(texts[1])
     structs = {name for name, _ in struct_rows}
     out = []
@@ -147,7 +143,7 @@ def main():
     w("    /// <summary>The constants of the driver's and the layer's headers, under their C names.</summary>")
     w("    public static class Constants")
     w("    {")
-    for name, value in constants(raw[0] and texts[0]) + constants(texts[1]):
+    for name, value in constants(texts[0]) + constants(texts[1]):
         w("        /// <summary>The header's <c>%s</c>.</summary>" % name)
         w("        public const int %s = %s;" % (name, value))
     w("    }")

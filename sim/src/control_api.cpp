@@ -24,16 +24,17 @@ auto Guarded(Function function, decltype(function()) onError) noexcept -> declty
     }
 }
 
-// Runs action(camera) for a known camera id, else STATUS_NO_DEVICE_FOUND.
-template <typename Action>
-int32_t WithCamera(int32_t id, Action action) noexcept {
+// Runs action(camera) for a known camera id, else STATUS_NO_DEVICE_FOUND;
+// Result is int64_t for the counters.
+template <typename Result = int32_t, typename Action>
+Result WithCamera(int32_t id, Action action) noexcept {
     return Guarded(
-        [&]() -> int32_t {
+        [&]() -> Result {
             auto camera = Simulator::Instance().Find(id);
             if (camera == nullptr) return STATUS_NO_DEVICE_FOUND;
             return action(*camera);
         },
-        STATUS_INTERNAL_ERROR);
+        Result{STATUS_INTERNAL_ERROR});
 }
 
 void CopyText(const std::string& text, char* out, uint32_t capacity) {
@@ -323,21 +324,11 @@ QMSIM_API int32_t qmsim_external_trigger(int32_t camera) {
 }
 
 QMSIM_API int64_t qmsim_triggers_missed(int32_t camera) {
-    return Guarded(
-        [camera]() -> int64_t {
-            auto c = Simulator::Instance().Find(camera);
-            return c != nullptr ? c->TriggersMissed() : int64_t{STATUS_NO_DEVICE_FOUND};
-        },
-        int64_t{STATUS_INTERNAL_ERROR});
+    return WithCamera<int64_t>(camera, [](qmsim::SimCamera& c) { return c.TriggersMissed(); });
 }
 
 QMSIM_API int64_t qmsim_frames_delivered(int32_t camera) {
-    return Guarded(
-        [camera]() -> int64_t {
-            auto c = Simulator::Instance().Find(camera);
-            return c != nullptr ? c->FramesDelivered() : int64_t{STATUS_NO_DEVICE_FOUND};
-        },
-        int64_t{STATUS_INTERNAL_ERROR});
+    return WithCamera<int64_t>(camera, [](qmsim::SimCamera& c) { return c.FramesDelivered(); });
 }
 
 QMSIM_API uint32_t qmsim_frame_size(int32_t camera) {

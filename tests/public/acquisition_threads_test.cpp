@@ -28,20 +28,23 @@
 namespace kxtest {
 namespace {
 
-// Runs call on its own thread; when it has not returned within the limit the
-// driver is deadlocked and the process ends with a message.
-StatusCode ReturnsInTime(const char* what, std::function<StatusCode()> call) {
-    std::packaged_task<StatusCode()> task(std::move(call));
-    std::future<StatusCode> result = task.get_future();
-    std::thread worker(std::move(task));
+// The answer of a call running on another thread; when it has not returned
+// within the limit the driver is deadlocked and the process ends with a
+// message.
+StatusCode ReturnedInTime(const std::string& what, std::future<StatusCode>& result) {
     if (result.wait_for(kWaitLimit) != std::future_status::ready) {
-        std::fprintf(stderr, "%s did not return within %lld s: deadlocked\n", what,
+        std::fprintf(stderr, "%s did not return within %lld s: deadlocked\n", what.c_str(),
                      static_cast<long long>(kWaitLimit.count()));
         std::fflush(stderr);
         std::abort();
     }
-    worker.join();
     return result.get();
+}
+
+// Runs call on its own thread, bounded as above.
+StatusCode ReturnsInTime(const char* what, std::function<StatusCode()> call) {
+    std::future<StatusCode> result = std::async(std::launch::async, std::move(call));
+    return ReturnedInTime(what, result);
 }
 
 class AcquisitionThreadsTest : public SmallFrameCameraTest {
@@ -217,14 +220,8 @@ TEST_F(AcquisitionThreadsTest, TwoSnapshotsAtOnceNeitherHangs) {
         };
         std::future<StatusCode> first = std::async(std::launch::async, [&] { return snap(a); });
         std::future<StatusCode> second = std::async(std::launch::async, [&] { return snap(b); });
-        for (std::future<StatusCode>* f : {&first, &second}) {
-            if (f->wait_for(kWaitLimit) != std::future_status::ready) {
-                std::fprintf(stderr, "round %d: a snapshot did not return\n", round);
-                std::fflush(stderr);
-                std::abort();
-            }
-        }
-        const StatusCode ra = first.get(), rb = second.get();
+        const std::string what = "round " + std::to_string(round) + ": a snapshot";
+        const StatusCode ra = ReturnedInTime(what, first), rb = ReturnedInTime(what, second);
         for (StatusCode rc : {ra, rb}) EXPECT_TRUE(rc == STATUS_OK || rc == STATUS_IN_WORK) << "round " << round << ": " << rc;
         succeeded += (ra == STATUS_OK) + (rb == STATUS_OK);
         if (HasFailure()) break;
@@ -288,12 +285,7 @@ TEST_F(AcquisitionThreadsTest, EndingTheCameraEndsAWaitingSnapshot) {
     ASSERT_TRUE(Eventually([&] { return LastWrittenValue(kRegAcquisitionStart) >= 0; }));
     EXPECT_EQ(STATUS_OK, ReturnsInTime("EndKXDevice", [&] { return EndKXDevice(h); }));
     opened.clear();
-    if (snap.wait_for(kWaitLimit) != std::future_status::ready) {
-        std::fprintf(stderr, "the snapshot did not return after its camera was ended\n");
-        std::fflush(stderr);
-        std::abort();
-    }
-    EXPECT_EQ(STATUS_DEVICE_HANDLE_INVALID, snap.get());
+    EXPECT_EQ(STATUS_DEVICE_HANDLE_INVALID, ReturnedInTime("the snapshot of the ended camera", snap));
     EXPECT_TRUE(buffers.Untouched(0));
     EXPECT_EQ(0, qmsim_is_open(camera));
 }

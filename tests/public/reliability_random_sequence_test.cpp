@@ -447,21 +447,36 @@ private:
         q_.Step("inside the callback");
         static const int kActions[] = {kStopInside, kCloseInside, kStopAndCloseInside};
         const int action = q_.random.Pick(kActions);
+        ArmInside(action);
+        std::vector<uint8_t> frame(qmsim_frame_size(q_.camera), 0x5A);
+        qmsim_deliver_frame(q_.camera, STATUS_OK, frame.data(), static_cast<uint32_t>(frame.size()));
+        if (!TookInside()) return;
+        if (action & kCloseInside) Closed();  // the ring went back with the channel
+    }
+
+    // The next callback, whichever comes first, takes the action.
+    void ArmInside(int action) {
         q_.insideDone = false;
         q_.insideStop = STATUS_OK;
         q_.insideClose = STATUS_OK;
+        q_.insideReopen = STATUS_OK;
         q_.inside = action;
-        std::vector<uint8_t> frame(qmsim_frame_size(q_.camera), 0x5A);
-        qmsim_deliver_frame(q_.camera, STATUS_OK, frame.data(), static_cast<uint32_t>(frame.size()));
-        if (q_.inside.exchange(kNothing) != kNothing) return;  // no callback came (no ring, closed, unplugged)
+    }
+
+    // True when a callback took the armed action and finished it: what its
+    // calls answered is checked. False when no callback came (no ring,
+    // closed, unplugged), or one took it and did not finish (a violation).
+    bool TookInside() {
+        if (q_.inside.exchange(kNothing) != kNothing) return false;
         // Taken by a callback, which may still be finishing.
         if (!Eventually([&] { return q_.insideDone.load(); })) {
             q_.Violation("the callback that took the action did not finish");
-            return;
+            return false;
         }
         q_.Status("KXStopSnap inside the callback", q_.insideStop.load());
         q_.Status("KXCloseSnap inside the callback", q_.insideClose.load());
-        if (action & kCloseInside) Closed();  // the ring went back with the channel
+        q_.Status("KXOpenSnap inside the callback", q_.insideReopen.load());
+        return true;
     }
 
     void Geometry() {
@@ -525,22 +540,11 @@ private:
     void FrameOnOpenInside() {
         static const int kActions[] = {kStopInside, kCloseInside, kStopAndCloseInside, kReopenInside};
         const int action = q_.random.Pick(kActions);
-        q_.insideDone = false;
-        q_.insideStop = STATUS_OK;
-        q_.insideClose = STATUS_OK;
-        q_.insideReopen = STATUS_OK;
-        q_.inside = action;
+        ArmInside(action);
         qmsim_frame_on_channel_open(q_.camera, StrayStatus(), static_cast<int32_t>(qmsim_frame_size(q_.camera)));
         OpenSnap();
         q_.Step("frame on channel open, inside the callback");
-        if (q_.inside.exchange(kNothing) != kNothing) return;  // no callback came (no ring, closed, unplugged)
-        if (!Eventually([&] { return q_.insideDone.load(); })) {
-            q_.Violation("the callback that took the action did not finish");
-            return;
-        }
-        q_.Status("KXStopSnap inside the callback", q_.insideStop.load());
-        q_.Status("KXCloseSnap inside the callback", q_.insideClose.load());
-        q_.Status("KXOpenSnap inside the callback", q_.insideReopen.load());
+        if (!TookInside()) return;
         // The ring went back with the channel; the sessions the close ended
         // were marked by the callback (a later one may be open).
         if (action & kCloseInside) q_.GiveBack(q_.ring.exchange(nullptr));
