@@ -760,7 +760,13 @@ private:
         while (!stop.load()) {
             std::this_thread::sleep_for(std::chrono::microseconds(100 + random.Below(900)));
             // Frames of an absurd format (AbsurdRegisters) would be gigabytes.
-            const uint32_t size = std::min(qmsim_frame_size(q_.camera), kLargestStray);
+            // One byte at the least: a window of no height, or a camera not
+            // plugged, makes the size 0, and a good frame of no bytes is an
+            // ordinary frame that writes nothing (FrameSafetyTest covers it),
+            // so one landing in a snapshot left its buffer untouched and the
+            // snapshot steps, which cannot tell, took it for a buffer that got
+            // no frame.
+            const uint32_t size = std::max(1u, std::min(qmsim_frame_size(q_.camera), kLargestStray));
             const uint32_t lengths[] = {1, size, size + 1, 2 * size};
             frame.assign(random.Pick(lengths), 0x5A);
             const int32_t status = random.Chance(85) ? STATUS_OK : STATUS_HW_IO_TIMEOUT;
