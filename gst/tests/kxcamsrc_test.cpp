@@ -641,13 +641,10 @@ GST_START_TEST(features_refused_at_start) {
 }
 GST_END_TEST;
 
-GST_START_TEST(software_trigger_signal) {
-    ResetCameras();
-    Pipeline p("kxcamsrc name=src trigger=software ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
-    // Without a frame the sink cannot complete its state change: no waiting here.
-    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
-    fail_unless(gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 2) == nullptr, "a frame without a trigger");
-    for (int i = 0; i < 3; ++i) {
+// Emits software-trigger frames times on a playing pipeline; each must be
+// accepted and bring one frame to the sink.
+void TriggerFrames(Pipeline& p, int frames) {
+    for (int i = 0; i < frames; ++i) {
         gboolean ok = FALSE;
         g_signal_emit_by_name(p.src, "software-trigger", &ok);
         fail_unless(ok);
@@ -655,6 +652,15 @@ GST_START_TEST(software_trigger_signal) {
         fail_unless(s != nullptr, "no frame for trigger %d", i);
         gst_sample_unref(s);
     }
+}
+
+GST_START_TEST(software_trigger_signal) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src trigger=software ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    // Without a frame the sink cannot complete its state change: no waiting here.
+    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    fail_unless(gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 2) == nullptr, "a frame without a trigger");
+    TriggerFrames(p, 3);
 }
 GST_END_TEST;
 
@@ -1343,14 +1349,7 @@ GST_START_TEST(software_trigger_with_frame_rate) {
     Pipeline p("kxcamsrc name=src trigger=software frame-rate=5/1 ! video/x-raw,width=64,height=8 ! "
                "appsink name=sink sync=false");
     fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
-    for (int i = 0; i < 4; ++i) {
-        gboolean ok = FALSE;
-        g_signal_emit_by_name(p.src, "software-trigger", &ok);
-        fail_unless(ok);
-        GstSample *s = p.Pull();
-        fail_unless(s != nullptr, "no frame for trigger %d", i);
-        gst_sample_unref(s);
-    }
+    TriggerFrames(p, 4);
 }
 GST_END_TEST;
 
