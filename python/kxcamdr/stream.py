@@ -21,7 +21,7 @@ import numbers
 import threading
 import time
 
-from . import errors
+from . import errors, pixel_formats
 from ._interrupts import deferred
 from ._library import STRUCTURES, layer
 from .features import whole
@@ -80,7 +80,6 @@ class Stream:
         with camera._busy:
             self._owner = camera._layer_checked("stream")
             errors.check_layer(layer.kxc_camera_geometry(self._owner, ctypes.byref(geometry)), "stream: geometry")
-        from . import pixel_formats
         self.width, self.height = geometry.width, geometry.height
         self.pixel_format = pixel_formats.by_pfnc(geometry.pfnc)
         self.frame_bytes = geometry.bytes
