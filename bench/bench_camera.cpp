@@ -21,7 +21,6 @@ constexpr uint32_t kRegWindowWidth = 0x218;
 constexpr uint32_t kRegWindowHeight = 0x21C;
 constexpr uint32_t kRegPixelFormat = 0x29C;
 constexpr uint32_t kSnapModeFreeRun = 0;
-constexpr size_t kPage = 4096;
 
 }  // namespace
 
@@ -75,10 +74,6 @@ BenchCamera::BenchCamera(const std::string& serial, uint32_t width, uint32_t hei
         error_ = "BeginKXDeviceEx failed";
         handle_ = nullptr;
     }
-}
-
-BenchCamera::PageBlock::PageBlock(size_t size) : bytes(size + kPage) {
-    data = bytes.data() + (kPage - reinterpret_cast<uintptr_t>(bytes.data()) % kPage) % kPage;
 }
 
 BenchCamera::~BenchCamera() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kxcamdr.h"
+#include "page_block.h"
 
 namespace kxbench {
 
@@ -61,12 +62,6 @@ private:
     // the simulated camera and most applications' image buffers do. Some
     // machines copy many times slower between badly placed addresses, so
     // both sides of the comparison copy between page-aligned addresses.
-    struct PageBlock {
-        explicit PageBlock(size_t size);
-        std::vector<uint8_t> bytes;
-        uint8_t* data;
-    };
-
     std::string error_;
     int32_t camera_ = 0;
     DeviceHandle handle_ = nullptr;

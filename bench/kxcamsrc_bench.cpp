@@ -24,6 +24,7 @@
 
 #include "allocation_counter.h"
 #include "kxcamdr.h"
+#include "page_block.h"
 #include "qmsim/control.h"
 
 namespace kxbench {
@@ -38,15 +39,6 @@ constexpr int64_t kBytesPerIteration = 256ll << 20;
 constexpr char kSerial[] = "bench-gst";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Page-aligned bytes, as the simulator's replayed frames and most image buffers are.
-struct PageBlock {
-    explicit PageBlock(size_t size) : bytes(size + 4096) {
-        data = bytes.data() + (4096 - reinterpret_cast<uintptr_t>(bytes.data()) % 4096) % 4096;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t *data;
-};
 
 void WaitFor(const std::atomic<int64_t>& counter, int64_t target) {
     while (counter.load(std::memory_order_acquire) < target) std::this_thread::sleep_for(std::chrono::microseconds(50));

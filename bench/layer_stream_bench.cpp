@@ -30,8 +30,6 @@
 // while the layer streamed, and allocations_per_frame.
 #include <benchmark/benchmark.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,6 +39,7 @@
 
 #include "allocation_counter.h"
 #include "kxcamera.h"
+#include "page_block.h"
 #include "qmsim/control.h"
 
 namespace kxbench {
@@ -55,20 +54,6 @@ constexpr int64_t kBytesPerIteration = 64ll << 20;
 constexpr int64_t kMostFrames = 1 << 18;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// A page-aligned block, every page touched.
-struct Pages {
-    explicit Pages(size_t bytes) : size(std::max<size_t>(bytes, 1)) {
-        void *block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        data = block == MAP_FAILED ? nullptr : static_cast<uint8_t *>(block);
-        if (data != nullptr) std::memset(data, 0, size);
-    }
-    ~Pages() {
-        if (data != nullptr) munmap(data, size);
-    }
-    size_t size;
-    uint8_t *data;
-};
 
 void WaitUntil(const std::atomic<int64_t>& count, int64_t target) {
     while (count.load(std::memory_order_acquire) < target) std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -108,7 +93,7 @@ void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t hei
     uint64_t frameBytes64 = 0;
     kxc_frame_bytes(width, height, pfnc, &frameBytes64);
     const size_t frameBytes = static_cast<size_t>(frameBytes64);
-    Pages source(frameBytes);
+    PageBlock source(frameBytes);
     for (size_t i = 0; i < frameBytes; ++i) source.data[i] = static_cast<uint8_t>(i * 131u + 7u);
     qmsim_set_replay_frame(camera, source.data, static_cast<uint32_t>(frameBytes));
     KXGetDeviceTotal(&count);
@@ -118,11 +103,11 @@ void LayerAgainstTwoCopies(benchmark::State& state, uint32_t width, uint32_t hei
         return;
     }
     DeviceHandle handle = kxc_camera_handle(cam);
-    Pages ringBlock(frameBytes * kRing + 4096 * kRing);
+    PageBlock ringBlock(frameBytes * kRing + 4096 * kRing);
     const size_t stride = (frameBytes + 4095) / 4096 * 4096;
     void *ring[kRing];
     for (int i = 0; i < kRing; ++i) ring[i] = ringBlock.data + stride * i;
-    Pages warm(frameBytes);
+    PageBlock warm(frameBytes);
 
     const int64_t batch = std::max<int64_t>(1, std::min<int64_t>(kBytesPerIteration / static_cast<int64_t>(frameBytes), kMostFrames));
     int64_t frames = 0, allocations = 0;

@@ -43,44 +43,33 @@ void BM_Memcpy(benchmark::State& state, const char *format, uint32_t w, uint32_t
     Report(state, f);
 }
 
-void BM_Unpack16(benchmark::State& state, const char *format, uint32_t w, uint32_t h) {
+// One of the layer's conversions (they share one signature) of the frame into
+// an array of channels samples of Out a pixel, timed frame after frame.
+template <typename Out, size_t channels, typename Convert>
+void TimeConversion(benchmark::State& state, const char *format, uint32_t w, uint32_t h, Convert convert) {
     const Frame f = MakeFrame(format, w, h);
-    std::vector<uint16_t> out(size_t{w} * h);
+    std::vector<Out> out(size_t{w} * h * channels);
     for (auto _ : state) {
-        kxc_unpack16(f.bytes.data(), f.bytes.size(), w, h, f.pfnc, out.data(), out.size());
+        convert(f.bytes.data(), f.bytes.size(), w, h, f.pfnc, out.data(), out.size());
         benchmark::DoNotOptimize(out.data());
     }
     Report(state, f);
+}
+
+void BM_Unpack16(benchmark::State& state, const char *format, uint32_t w, uint32_t h) {
+    TimeConversion<uint16_t, 1>(state, format, w, h, kxc_unpack16);
 }
 
 void BM_Unpack8(benchmark::State& state, const char *format, uint32_t w, uint32_t h) {
-    const Frame f = MakeFrame(format, w, h);
-    std::vector<uint8_t> out(size_t{w} * h);
-    for (auto _ : state) {
-        kxc_unpack8(f.bytes.data(), f.bytes.size(), w, h, f.pfnc, out.data(), out.size());
-        benchmark::DoNotOptimize(out.data());
-    }
-    Report(state, f);
+    TimeConversion<uint8_t, 1>(state, format, w, h, kxc_unpack8);
 }
 
 void BM_DemosaicRgb8(benchmark::State& state, const char *format, uint32_t w, uint32_t h) {
-    const Frame f = MakeFrame(format, w, h);
-    std::vector<uint8_t> out(size_t{w} * h * 3);
-    for (auto _ : state) {
-        kxc_demosaic_rgb8(f.bytes.data(), f.bytes.size(), w, h, f.pfnc, out.data(), out.size());
-        benchmark::DoNotOptimize(out.data());
-    }
-    Report(state, f);
+    TimeConversion<uint8_t, 3>(state, format, w, h, kxc_demosaic_rgb8);
 }
 
 void BM_DemosaicRgb16(benchmark::State& state, const char *format, uint32_t w, uint32_t h) {
-    const Frame f = MakeFrame(format, w, h);
-    std::vector<uint16_t> out(size_t{w} * h * 3);
-    for (auto _ : state) {
-        kxc_demosaic_rgb16(f.bytes.data(), f.bytes.size(), w, h, f.pfnc, out.data(), out.size());
-        benchmark::DoNotOptimize(out.data());
-    }
-    Report(state, f);
+    TimeConversion<uint16_t, 3>(state, format, w, h, kxc_demosaic_rgb16);
 }
 
 BENCHMARK_CAPTURE(BM_Memcpy, Mono12Packed_2448x2048, "Mono12Packed", 2448, 2048)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_camera.h"
+#include "page_block.h"
 #include "qmsim/control.h"
 
 namespace kxbench {
@@ -25,16 +26,6 @@ constexpr uint32_t kRegWindowWidth = 0x218;
 constexpr uint32_t kRegWindowHeight = 0x21C;
 constexpr uint32_t kRegPixelFormat = 0x29C;
 constexpr int kBatch = 64;
-constexpr size_t kPage = 4096;
-
-struct Aligned {
-    explicit Aligned(size_t size) : bytes(size + kPage) {
-        data = bytes.data() + (kPage - reinterpret_cast<uintptr_t>(bytes.data()) % kPage) % kPage;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t* data;
-};
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void GeneratedAgainstMemcpy(benchmark::State& state, const char* model, uint32_t pfnc, const char* content) {
@@ -45,7 +36,7 @@ void GeneratedAgainstMemcpy(benchmark::State& state, const char* model, uint32_t
     qmsim_set_register_u32(camera, kRegPixelFormat, pfnc);
     qmsim_set_frame_content(camera, content);
     const uint32_t size = qmsim_frame_size(camera);
-    Aligned frame(size), copy(size);
+    PageBlock frame(size), copy(size);
     // The first frame of new settings renders the still parts.
     if (camera <= 0 || qmsim_render_frame(camera, 0, copy.data, size) != static_cast<int32_t>(size)) {
         state.SkipWithError("no simulated camera");

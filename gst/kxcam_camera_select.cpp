@@ -34,19 +34,6 @@ Kind KindOf(kxc_status status) {
     throw SelectionError(kind, what + ". Cameras present: " + CameraListText(), debug);
 }
 
-std::vector<kxc_camera_info> Cameras() {
-    int32_t count = 0;
-    std::vector<kxc_camera_info> cameras(8);
-    kxc_status rc = kxc_list_cameras(cameras.data(), static_cast<int32_t>(cameras.size()), &count);
-    if (rc == KXC_BUFFER_TOO_SMALL) {
-        cameras.resize(static_cast<size_t>(count));
-        rc = kxc_list_cameras(cameras.data(), count, &count);
-    }
-    if (rc != KXC_OK) throw std::runtime_error(LastError());
-    cameras.resize(static_cast<size_t>(count) < cameras.size() ? static_cast<size_t>(count) : cameras.size());
-    return cameras;
-}
-
 // Other cameras (not the one open) whose identification reports the same
 // serial. The layer's list gives the serial each camera opens by, which a
 // second camera with the same serial does not: so each free camera is asked.
@@ -71,9 +58,22 @@ std::string LastError() {
     return text;
 }
 
+std::vector<kxc_camera_info> ListCameras() {
+    int32_t count = 0;
+    std::vector<kxc_camera_info> cameras(8);
+    kxc_status rc = kxc_list_cameras(cameras.data(), static_cast<int32_t>(cameras.size()), &count);
+    if (rc == KXC_BUFFER_TOO_SMALL) {
+        cameras.resize(static_cast<size_t>(count));
+        rc = kxc_list_cameras(cameras.data(), count, &count);
+    }
+    if (rc != KXC_OK) throw std::runtime_error(LastError());
+    cameras.resize(static_cast<size_t>(count) < cameras.size() ? static_cast<size_t>(count) : cameras.size());
+    return cameras;
+}
+
 std::string CameraListText() {
     try {
-        std::vector<kxc_camera_info> cameras = Cameras();
+        std::vector<kxc_camera_info> cameras = ListCameras();
         if (cameras.empty()) return "none";
         std::string text;
         for (const kxc_camera_info& c : cameras) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kxcamera.h"
 
@@ -32,6 +33,10 @@ struct SelectionError : std::runtime_error {
 // serial that more than one camera reports is ambiguous too. Throws
 // SelectionError; never any other exception.
 CameraPtr OpenSelectedCamera(int position, bool positionSet, const std::string& serial);
+
+// The cameras attached now, as the layer lists them (throws
+// std::runtime_error with the layer's details).
+std::vector<kxc_camera_info> ListCameras();
 
 // "1: type 74, serial QM74M0001, free; 2: ..." or "none".
 std::string CameraListText();

@@ -96,17 +96,14 @@ GstDevice *NewDevice(const kxc_camera_info& info) {
 }
 
 GList *Probe(GstDeviceProvider *) {
-    int32_t count = 0;
-    std::vector<kxc_camera_info> cameras(16);
-    kxc_status rc = kxc_list_cameras(cameras.data(), static_cast<int32_t>(cameras.size()), &count);
-    if (rc == KXC_BUFFER_TOO_SMALL && count > 0) {
-        cameras.resize(static_cast<size_t>(count));
-        rc = kxc_list_cameras(cameras.data(), count, &count);
+    std::vector<kxc_camera_info> cameras;
+    try {
+        cameras = kxgst::ListCameras();
+    } catch (const std::exception&) {
+        return nullptr;  // no list: no devices
     }
-    if (rc != KXC_OK) return nullptr;
     GList *devices = nullptr;
-    for (int32_t i = 0; i < count && static_cast<size_t>(i) < cameras.size(); ++i)
-        devices = g_list_append(devices, gst_object_ref_sink(NewDevice(cameras[static_cast<size_t>(i)])));
+    for (const kxc_camera_info& info : cameras) devices = g_list_append(devices, gst_object_ref_sink(NewDevice(info)));
     return devices;
 }
 

@@ -8,6 +8,17 @@
 
 namespace kxgst {
 
+namespace {
+
+// Samples go out as the camera sends them (8-bit, or 16-bit containers that
+// are full already): only their rows may need padding to the stride.
+bool SamplesAsSent(const CapsFormat& format) {
+    return format.pixel->packing == KXC_PACKING_NONE &&
+           (format.bytesPerSample == 1 || format.pixel->significant_bits == 16);
+}
+
+}  // namespace
+
 FramePool::~FramePool() { Release(); }
 
 bool FramePool::Configure(GstCaps *caps, const CapsFormat& format, uint32_t width, uint32_t height,
@@ -20,11 +31,7 @@ bool FramePool::Configure(GstCaps *caps, const CapsFormat& format, uint32_t widt
     const uint64_t size = static_cast<uint64_t>(stride_) * height;
     if (size == 0 || size > G_MAXUINT) return false;
     // Wrapped as it is: samples at their own depth with no padding to add.
-    const kxc_pixel_format& pixel = *format.pixel;
-    const bool asIs = pixel.packing == KXC_PACKING_NONE &&
-                      (format.bytesPerSample == 1 || pixel.significant_bits == 16) &&
-                      static_cast<uint64_t>(width) * format.bytesPerSample == stride_;
-    wrap_ = asIs;
+    wrap_ = SamplesAsSent(format) && static_cast<uint64_t>(width) * format.bytesPerSample == stride_;
     pool_ = NewLifoPool(wrap_);
     GstStructure *config = gst_buffer_pool_get_config(pool_);
     // Converted frames: min = max, every buffer allocated when the pool
@@ -48,9 +55,8 @@ void FramePool::Release() {
 }
 
 void FramePool::Convert(const uint8_t *in, size_t inBytes, uint8_t *out) const {
-    const kxc_pixel_format& pixel = *format_->pixel;
     const size_t rowBytes = static_cast<size_t>(width_) * format_->bytesPerSample;
-    if (pixel.packing == KXC_PACKING_NONE && (format_->bytesPerSample == 1 || pixel.significant_bits == 16)) {
+    if (SamplesAsSent(*format_)) {
         // Samples as they are, rows padded to the stride.
         for (uint32_t y = 0; y < height_; ++y) {
             const size_t at = static_cast<size_t>(y) * rowBytes;
@@ -67,7 +73,7 @@ void FramePool::Convert(const uint8_t *in, size_t inBytes, uint8_t *out) const {
     // overwrites one not yet moved.
     auto *values = reinterpret_cast<uint16_t *>(out);
     const size_t pixels = static_cast<size_t>(width_) * height_;
-    kxc_unpack16(in, inBytes, width_, height_, pixel.pfnc, values, pixels);
+    kxc_unpack16(in, inBytes, width_, height_, format_->pixel->pfnc, values, pixels);
     if (format_->shift != 0)
         for (size_t i = 0; i < pixels; ++i) values[i] = static_cast<uint16_t>(values[i] << format_->shift);
     // GStreamer's 16-bit formats here are little-endian: so is this host.

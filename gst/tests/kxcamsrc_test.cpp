@@ -641,13 +641,10 @@ GST_START_TEST(features_refused_at_start) {
 }
 GST_END_TEST;
 
-GST_START_TEST(software_trigger_signal) {
-    ResetCameras();
-    Pipeline p("kxcamsrc name=src trigger=software ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
-    // Without a frame the sink cannot complete its state change: no waiting here.
-    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
-    fail_unless(gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 2) == nullptr, "a frame without a trigger");
-    for (int i = 0; i < 3; ++i) {
+// Emits software-trigger frames times on a playing pipeline; each must be
+// accepted and bring one frame to the sink.
+void TriggerFrames(Pipeline& p, int frames) {
+    for (int i = 0; i < frames; ++i) {
         gboolean ok = FALSE;
         g_signal_emit_by_name(p.src, "software-trigger", &ok);
         fail_unless(ok);
@@ -655,6 +652,15 @@ GST_START_TEST(software_trigger_signal) {
         fail_unless(s != nullptr, "no frame for trigger %d", i);
         gst_sample_unref(s);
     }
+}
+
+GST_START_TEST(software_trigger_signal) {
+    ResetCameras();
+    Pipeline p("kxcamsrc name=src trigger=software ! video/x-raw,width=64,height=8 ! appsink name=sink sync=false");
+    // Without a frame the sink cannot complete its state change: no waiting here.
+    fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    fail_unless(gst_app_sink_try_pull_sample(p.sink, GST_SECOND / 2) == nullptr, "a frame without a trigger");
+    TriggerFrames(p, 3);
 }
 GST_END_TEST;
 
@@ -1257,49 +1263,47 @@ GstPadProbeReturn ShrinkMemory(GstPad *, GstPadProbeInfo *info, gpointer data) {
     return GST_PAD_PROBE_OK;
 }
 
+// Plays line with probe on a pad of its element "writer" and pulls frames
+// through it. The pipeline is gone when it returns, so w's counts are final.
+void PullThroughWriter(const std::string& line, const char *padName, GstPadProbeCallback probe, InPlaceWriter& w,
+                       int frames) {
+    Pipeline p(line);
+    GstElement *writer = gst_bin_get_by_name(GST_BIN(p.pipeline), "writer");
+    GstPad *pad = gst_element_get_static_pad(writer, padName);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, probe, &w, nullptr);
+    fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
+    for (int i = 0; i < frames; ++i) {
+        GstSample *s = p.Pull();
+        fail_unless(s != nullptr);
+        gst_sample_unref(s);
+    }
+    gst_object_unref(pad);
+    gst_object_unref(writer);
+}
+
 GST_START_TEST(buffers_written_downstream_come_back_clean) {
     ResetCameras();
     const int32_t cam = qmsim_camera_id(1);
     qmsim_set_frame_rate(cam, 500);
     {
         // Wrapped frames: GRAY8 rows as the camera sends them.
-        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY8,width=64,height=8 ! "
-                   "identity name=writer ! appsink name=sink sync=false");
         InPlaceWriter w;
         w.cam = cam;
-        GstElement *writer = gst_bin_get_by_name(GST_BIN(p.pipeline), "writer");
-        GstPad *pad = gst_element_get_static_pad(writer, "src");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, WriteInPlace, &w, nullptr);
-        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
-        for (int i = 0; i < 40; ++i) {
-            GstSample *s = p.Pull();
-            fail_unless(s != nullptr);
-            gst_sample_unref(s);
-        }
+        PullThroughWriter("kxcamsrc name=src ! video/x-raw,format=GRAY8,width=64,height=8 ! "
+                          "identity name=writer ! appsink name=sink sync=false",
+                          "src", WriteInPlace, w, 40);
         fail_unless(w.stale == 0, "%d of %d buffers came with an earlier frame", w.stale.load(), w.seen);
-        gst_object_unref(pad);
-        gst_object_unref(writer);
     }
     {
         // Converted frames (Mono12 shifted to GRAY16_LE): a buffer whose
         // memory was swapped is not filled again.
         qmsim_set_frame_content(cam, "ramp");
-        Pipeline p("kxcamsrc name=src ! video/x-raw,format=GRAY16_LE,pixel-format=Mono12,width=64,height=8 ! "
-                   "identity name=writer ! appsink name=sink sync=false");
         InPlaceWriter w;
         w.cam = 64 * 8 * 2;  // the size every buffer must arrive with
-        GstElement *writer = gst_bin_get_by_name(GST_BIN(p.pipeline), "writer");
-        GstPad *pad = gst_element_get_static_pad(writer, "sink");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, ShrinkMemory, &w, nullptr);
-        fail_unless(p.Play() == GST_STATE_CHANGE_SUCCESS);
-        for (int i = 0; i < 30; ++i) {
-            GstSample *s = p.Pull();
-            fail_unless(s != nullptr);
-            gst_sample_unref(s);
-        }
+        PullThroughWriter("kxcamsrc name=src ! video/x-raw,format=GRAY16_LE,pixel-format=Mono12,width=64,height=8 ! "
+                          "identity name=writer ! appsink name=sink sync=false",
+                          "sink", ShrinkMemory, w, 30);
         fail_unless(w.stale == 0, "%d of %d buffers came with swapped memory", w.stale.load(), w.seen);
-        gst_object_unref(pad);
-        gst_object_unref(writer);
     }
 }
 GST_END_TEST;
@@ -1345,14 +1349,7 @@ GST_START_TEST(software_trigger_with_frame_rate) {
     Pipeline p("kxcamsrc name=src trigger=software frame-rate=5/1 ! video/x-raw,width=64,height=8 ! "
                "appsink name=sink sync=false");
     fail_unless(gst_element_set_state(p.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
-    for (int i = 0; i < 4; ++i) {
-        gboolean ok = FALSE;
-        g_signal_emit_by_name(p.src, "software-trigger", &ok);
-        fail_unless(ok);
-        GstSample *s = p.Pull();
-        fail_unless(s != nullptr, "no frame for trigger %d", i);
-        gst_sample_unref(s);
-    }
+    TriggerFrames(p, 4);
 }
 GST_END_TEST;
 

@@ -211,22 +211,3 @@ def _try(load):
 
 
 driver, sim, layer = load()
-SnapCallback = driver.SnapCallback
-
-
-def holding_gil(library, name):
-    """A second prototype of a bound function that keeps the GIL during the call.
-
-    For short calls made on the driver's delivery thread from inside the frame
-    callback: ctypes would otherwise release the GIL and take it back, and
-    taking it back can mean waiting for another Python thread."""
-    function = getattr(library, name)
-    flags = ctypes._FUNCFLAG_PYTHONAPI
-    flags |= ctypes._FUNCFLAG_STDCALL if target_name() == "win32" and library is not sim else ctypes._FUNCFLAG_CDECL
-
-    class Prototype(ctypes._CFuncPtr):
-        _flags_ = flags
-        _restype_ = function.restype
-        _argtypes_ = function.argtypes
-
-    return Prototype(ctypes.cast(function, ctypes.c_void_p).value)

@@ -21,7 +21,7 @@ import numbers
 import threading
 import time
 
-from . import errors
+from . import errors, pixel_formats
 from ._interrupts import deferred
 from ._library import STRUCTURES, layer
 from .features import whole
@@ -80,7 +80,6 @@ class Stream:
         with camera._busy:
             self._owner = camera._layer_checked("stream")
             errors.check_layer(layer.kxc_camera_geometry(self._owner, ctypes.byref(geometry)), "stream: geometry")
-        from . import pixel_formats
         self.width, self.height = geometry.width, geometry.height
         self.pixel_format = pixel_formats.by_pfnc(geometry.pfnc)
         self.frame_bytes = geometry.bytes
@@ -89,7 +88,7 @@ class Stream:
         self.timeout = timeout
         self._config = _Config(mode=0, pool_frames=pool, ring_buffers=buffers)
         self._handle = None      # the kxc_stream while waits may begin on it
-        self._opened = None      # the kxc_stream until it is closed
+        self._opened = ctypes.c_void_p()  # the kxc_stream until it is closed, where the layer writes it
         self._state = "new"
         self._lock = threading.Lock()
         self._idle = threading.Condition(self._lock)
@@ -119,16 +118,13 @@ class Stream:
                 # The camera may have been closed since the stream was made.
                 self._owner = self._camera._layer_checked("stream")
                 self._state = "open"
-                handle = ctypes.c_void_p()
-                self._opened_cell = handle
                 errors.check_layer(layer.kxc_stream_open(self._owner, ctypes.byref(self._config),
-                                                         ctypes.byref(handle)), "stream: kxc_stream_open")
-                self._opened = handle.value
+                                                         ctypes.byref(self._opened)), "stream: kxc_stream_open")
                 self._state = "running"
-                errors.check_layer(layer.kxc_stream_start(self._opened),
+                errors.check_layer(layer.kxc_stream_start(self._opened.value),
                                    "stream: kxc_stream_start(%d buffers of %d bytes)" % (self.buffers,
                                                                                        self.frame_bytes))
-                self._handle = self._opened
+                self._handle = self._opened.value
             except BaseException:
                 self._stop_quietly()
                 raise
@@ -147,10 +143,7 @@ class Stream:
                     return 0
                 self._state = "stopped"
                 self._handle = None  # no wait begins on it from here
-            opened = self._opened
-            if opened is None:
-                cell = getattr(self, "_opened_cell", None)
-                opened = cell.value if cell is not None else None
+            opened = self._opened.value
             rc = 0
             try:
                 if opened is not None:
@@ -163,7 +156,7 @@ class Stream:
                             self._idle.wait(1.0)
                     self._keep_stats(opened)
             finally:
-                self._opened = None
+                self._opened.value = None
                 self._t1 = time.monotonic()
                 self._camera._stream_ended(self)
                 if opened is not None:

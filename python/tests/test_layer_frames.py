@@ -1,6 +1,7 @@
 """Frames over the camera layer: numpy views of the layer's pool frames, released when nothing
 refers to them, never changed while held, and a delivery thread that never needs the GIL."""
 
+import ctypes
 import sys
 import time
 
@@ -83,13 +84,26 @@ def test_held_frames_never_change_across_restarts_and_close(mono):
     assert all(intact(f.data, simcam) for f in held)
 
 
+def holding_gil(function):
+    """A second prototype of a bound layer function whose calls keep the GIL (ctypes' own release it)."""
+    flags = ctypes._FUNCFLAG_PYTHONAPI
+    flags |= ctypes._FUNCFLAG_STDCALL if _library.target_name() == "win32" else ctypes._FUNCFLAG_CDECL
+
+    class Prototype(ctypes._CFuncPtr):
+        _flags_ = flags
+        _restype_ = function.restype
+        _argtypes_ = function.argtypes
+
+    return Prototype(ctypes.cast(function, ctypes.c_void_p).value)
+
+
 def test_the_delivery_thread_never_takes_the_gil(mono):
     cam, simcam = mono
     simcam.set_frame_rate(1000)
     # A stats read that keeps the GIL: this thread never gives it up below,
     # and the switch interval is longer than the loop, so a delivery thread
     # that asked for the GIL would wait until the loop ended.
-    stats_get = _library.holding_gil(_library.layer, "kxc_stream_stats_get")
+    stats_get = holding_gil(_library.layer.kxc_stream_stats_get)
     counts = _library.STRUCTURES["kxc_stream_stats"]()
     interval = sys.getswitchinterval()
     with cam.stream(buffers=4, pool=4, timeout=5) as stream:
@@ -97,12 +111,12 @@ def test_the_delivery_thread_never_takes_the_gil(mono):
         handle = stream._handle
         sys.setswitchinterval(30)
         try:
-            stats_get(handle, _library.ctypes.byref(counts))
+            stats_get(handle, ctypes.byref(counts))
             first = counts.delivered
             end = time.perf_counter() + 1.0
             while time.perf_counter() < end:  # busy: no bytecode here releases the GIL
                 pass
-            stats_get(handle, _library.ctypes.byref(counts))
+            stats_get(handle, ctypes.byref(counts))
             during = counts.delivered - first
         finally:
             sys.setswitchinterval(interval)
