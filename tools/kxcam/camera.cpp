@@ -28,16 +28,6 @@ std::string DescriptorTag(const std::string& text, const std::string& tag) {
     return text.substr(begin, end - begin);
 }
 
-namespace {
-
-std::string LayerError() {
-    char text[1024];
-    kxc_last_error(text, sizeof text);
-    return text;
-}
-
-}  // namespace
-
 std::vector<CameraEntry> ListCameras() {
     std::vector<kxc_camera_info> infos(16);
     int32_t count = 0;

@@ -13,12 +13,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string LayerError() {
-    char text[2048];
-    kxc_last_error(text, sizeof text);
-    return text;
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> items;
     std::stringstream in(text);
