@@ -1,18 +1,13 @@
 // camera.cpp - kxcam's cameras through the camera layer, and the raw reads of the regs and info commands.
 #include "camera.h"
 
-#include <cctype>
-#include <cstring>
-
 #include "hex_dump.h"
 #include "status.h"
 
 namespace kxcam {
 namespace {
 
-// What kxcam reads directly: the raw colour filter and the last frame's status.
-constexpr uint32_t kRegLayout = 0x294;
-constexpr uint32_t kInfoLayout = 11;
+// What kxcam reads directly: the last frame's status.
 constexpr int32_t kCommandQuery = 0x100;
 
 }  // namespace
@@ -117,34 +112,6 @@ std::vector<uint8_t> Camera::DeviceInfo(uint32_t type) const {
     if (size == 0) return data;
     Check(KXGetDeviceInfo(handle(), type, data.data(), &size), "KXGetDeviceInfo(" + std::to_string(type) + ")");
     return data;
-}
-
-int32_t Camera::CommandGetValue(int32_t code) const {
-    int32_t value = 0;
-    uint32_t size = sizeof value;
-    Check(KXCommand(handle(), code, &value, &size), "KXCommand(" + Hex32(static_cast<uint32_t>(code)) + ")");
-    return value;
-}
-
-void Camera::CommandSetValue(int32_t code, int32_t value) const {
-    uint32_t size = sizeof value;
-    Check(KXCommand(handle(), code, &value, &size), "KXCommand(" + Hex32(static_cast<uint32_t>(code)) + ")");
-}
-
-std::optional<BayerLayout> Camera::Layout() const {
-    int32_t code = 0;
-    int32_t size = sizeof code;
-    StatusCode rc = KXGetDeviceInfo(handle(), kInfoLayout, &code, &size);
-    if (rc == STATUS_OK) {
-        if (auto layout = LayoutFromInfoCode(code)) return layout;
-    }
-    if (rc == STATUS_NOT_SUPPORT_INTERFACE) return BayerLayout::None;
-    // A monochrome camera may report layout 0, which the query does not
-    // translate; the raw register says it directly.
-    std::optional<uint32_t> raw = TryReadU32(kRegLayout);
-    if (!raw) return BayerLayout::None;
-    if (*raw <= static_cast<uint32_t>(BayerLayout::BG)) return static_cast<BayerLayout>(*raw);
-    return std::nullopt;
 }
 
 size_t FrameBufferBytes(uint64_t frameBytes) {
