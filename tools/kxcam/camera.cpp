@@ -2,6 +2,7 @@
 #include "camera.h"
 
 #include "hex_dump.h"
+#include "parameters.h"
 #include "status.h"
 
 namespace kxcam {
@@ -148,16 +149,8 @@ StatusCode Camera::LastFrameStatus() const {
 // The formats the layer says the camera offers for its colour filter.
 std::vector<const PixelFormat *> OfferedPixelFormats(const Camera& camera) {
     std::vector<const PixelFormat *> list;
-    std::vector<char> text(4096);
-    if (kxc_feature_choices(camera.layer(), "pixel-format", text.data(), text.size(), nullptr) != KXC_OK) return list;
-    std::string choices = text.data();
-    size_t at = 0;
-    while (at <= choices.size()) {
-        size_t end = choices.find('|', at);
-        if (end == std::string::npos) end = choices.size();
-        if (const PixelFormat *f = FindPixelFormatByName(choices.substr(at, end - at))) list.push_back(f);
-        at = end + 1;
-    }
+    for (const std::string& name : ParameterChoices(camera, "pixel-format"))
+        if (const PixelFormat *f = FindPixelFormatByName(name)) list.push_back(f);
     return list;
 }
 

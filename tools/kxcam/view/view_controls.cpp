@@ -97,23 +97,7 @@ std::vector<std::string> ControlOptions(const ViewControl& control, const Camera
     }
     // The layer's choices on this camera: formats of its colour filter,
     // the entries of its snap-mode table. A camera without them offers none.
-    std::vector<char> text(1024);
-    size_t needed = 0;
-    kxc_status rc = kxc_feature_choices(camera.layer(), control.parameter, text.data(), text.size(), &needed);
-    if (rc == KXC_BUFFER_TOO_SMALL) {
-        text.resize(needed);
-        rc = kxc_feature_choices(camera.layer(), control.parameter, text.data(), text.size(), &needed);
-    }
-    if (rc != KXC_OK) return options;
-    const std::string all = text.data();
-    size_t begin = 0;
-    while (begin < all.size()) {
-        size_t bar = all.find('|', begin);
-        if (bar == std::string::npos) bar = all.size();
-        if (bar > begin) options.push_back(all.substr(begin, bar - begin));
-        begin = bar + 1;
-    }
-    return options;
+    return ParameterChoices(camera, name);
 }
 
 std::string CheckValue(const ViewControl& control, const std::string& text, const std::vector<std::string>& options) {
