@@ -13,17 +13,6 @@ constexpr int32_t kCommandQuery = 0x100;
 
 }  // namespace
 
-std::string DescriptorTag(const std::string& text, const std::string& tag) {
-    const std::string open = "<" + tag + ">";
-    const std::string close = "</" + tag + ">";
-    size_t begin = text.find(open);
-    if (begin == std::string::npos) return "";
-    begin += open.size();
-    size_t end = text.find(close, begin);
-    if (end == std::string::npos) return "";
-    return text.substr(begin, end - begin);
-}
-
 std::vector<CameraEntry> ListCameras() {
     std::vector<kxc_camera_info> infos(16);
     int32_t count = 0;

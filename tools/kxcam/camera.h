@@ -33,9 +33,6 @@ struct CameraEntry {
     bool openElsewhere = false;  // open already (this process or another)
 };
 
-// The tags of a descriptor text.
-std::string DescriptorTag(const std::string& text, const std::string& tag);
-
 // Enumerates the cameras through the camera layer (kxc_list_cameras): the
 // serial each opens by, the position that serial reaches (another camera's
 // when two share it), the identification; each camera is opened briefly,
