@@ -34,9 +34,7 @@ int64_t WallClockMs(uint64_t monotonicNs) {
 
 FrameSource StreamSource(kxc_stream *stream) {
     FrameSource source;
-    source.wait = [](void *context, uint32_t timeoutMs, kxc_cancel *cancel, const kxc_frame **frame) {
-        return StreamWait(context, timeoutMs, cancel, frame);
-    };
+    source.wait = StreamWait;
     source.release = StreamRelease;
     source.context = stream;
     return source;
