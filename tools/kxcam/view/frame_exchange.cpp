@@ -145,7 +145,6 @@ bool FrameExchange::TakeNew(std::chrono::steady_clock::time_point deadline, Fram
             taken.number = frame->number;
             taken.width = frame->width;
             taken.height = frame->height;
-            taken.bytes = frame->bytes;
             taken.callbackMs = WallClockMs(frame->timestamp_ns);
             taken.format = format != nullptr ? format->name : "unknown";
             taken.significantBits = format != nullptr ? format->significant_bits : 8;
