@@ -175,3 +175,24 @@ export function usePageOnViewer() {
 // The frame number the page shows, and its message line.
 export const sequence = () => page.evaluate(() => Number(document.getElementById('frame').dataset.sequence));
 export const message = () => page.locator('#message').textContent();
+
+// Waits until the frame number the page shows stays the same for quietMs
+// (frames already on their way are drawn first); returns that number.
+export async function untilQuiet(quietMs, what) {
+  let last = await sequence();
+  await until(async () => {
+    await new Promise((r) => setTimeout(r, quietMs));
+    const now = await sequence();
+    const quiet = now === last;
+    last = now;
+    return quiet;
+  }, what);
+  return last;
+}
+
+// Stops the stream and waits until the last frame is drawn, so the picture holds still.
+export async function stopAndSettle() {
+  await page.click('#stop');
+  await until(async () => (await page.locator('#connection').textContent()) === 'stopped', 'the stream stopped');
+  await untilQuiet(300, 'the last frame drawn');
+}

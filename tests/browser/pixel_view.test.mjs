@@ -7,7 +7,8 @@ import { writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  browser, viewer, page, usePageOnViewer, sequence, message, startViewer, rawRequest, until, rampByte, u32Hex,
+  browser, viewer, page, usePageOnViewer, sequence, message, startViewer, rawRequest, until, untilQuiet, stopAndSettle,
+  rampByte, u32Hex,
 } from './harness.mjs';
 import { decodePng, downloadBytes } from './png.mjs';
 
@@ -24,20 +25,6 @@ function hook(path) {
   return page.evaluate(async ([p, token]) => (await fetch(p, {
     method: 'POST', headers: { 'X-Kxcam-Token': token, 'Content-Type': 'application/json' }, body: '{}' })).status,
   [path, viewer.token]);
-}
-
-// Stops the stream and waits until the last frame is drawn, so the picture holds still.
-async function stopAndSettle() {
-  await page.click('#stop');
-  await until(async () => (await text('#connection')) === 'stopped', 'the stream stopped');
-  let last = await sequence();
-  await until(async () => {
-    await new Promise((r) => setTimeout(r, 300));
-    const now = await sequence();
-    const quiet = now === last;
-    last = now;
-    return quiet;
-  }, 'the last frame drawn');
 }
 
 // The Mono12 value of pixel i of the ramp frame seq: two bytes, little-endian, 12 bits.

@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  browser, viewer, page, usePageOnViewer, sequence, message, startViewer, rawRequest, until, rampByte, u32Hex,
+  browser, viewer, page, usePageOnViewer, sequence, message, startViewer, rawRequest, until, untilQuiet, stopAndSettle,
+  rampByte, u32Hex,
 } from './harness.mjs';
 import { decodePng, downloadBytes } from './png.mjs';
 
@@ -117,14 +118,7 @@ test('a software trigger in software-trigger mode yields exactly one new frame',
   await page.selectOption('#input-snap-mode', 'software');
   await until(async () => !(await page.locator('#trigger').isDisabled()), 'the trigger button');
   // Free-running frames already under way may still land: wait for quiet.
-  let seen = await sequence();
-  await until(async () => {
-    await new Promise((r) => setTimeout(r, 600));
-    const now = await sequence();
-    const quiet = now === seen;
-    seen = now;
-    return quiet;
-  }, 'the stream to go quiet');
+  const seen = await untilQuiet(600, 'the stream to go quiet');
   const delivered = Number(await page.locator('#delivered').textContent());
   await page.click('#trigger');
   // The frame numbers count every callback since the viewer started, so the
@@ -147,17 +141,8 @@ test('a software trigger in software-trigger mode yields exactly one new frame',
 // (it was an RGBA screenshot of the canvas before).
 test('the snapshot downloads a PNG of the frame shown', async () => {
   await until(async () => (await sequence()) >= 1, 'a frame');
-  await page.click('#stop');
-  await until(async () => (await page.locator('#connection').textContent()) === 'stopped', 'the stream stopped');
   // A frame already on its way may still be drawn: wait until none comes.
-  let last = await sequence();
-  await until(async () => {
-    await new Promise((r) => setTimeout(r, 300));
-    const now = await sequence();
-    const quiet = now === last;
-    last = now;
-    return quiet;
-  }, 'the last frame drawn');
+  await stopAndSettle();
   const shown = await canvasPixels();
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#snapshot')]);
   assert.equal(download.suggestedFilename(), `kxcam-frame-${shown.sequence}.png`);

@@ -1,40 +1,15 @@
 // camera.cpp - kxcam's cameras through the camera layer, and the raw reads of the regs and info commands.
 #include "camera.h"
 
-#include <cctype>
-#include <cstring>
-
 #include "hex_dump.h"
+#include "parameters.h"
 #include "status.h"
 
 namespace kxcam {
 namespace {
 
-// What kxcam reads directly: the raw colour filter and the last frame's status.
-constexpr uint32_t kRegLayout = 0x294;
-constexpr uint32_t kInfoLayout = 11;
+// What kxcam reads directly: the last frame's status.
 constexpr int32_t kCommandQuery = 0x100;
-
-}  // namespace
-
-std::string DescriptorTag(const std::string& text, const std::string& tag) {
-    const std::string open = "<" + tag + ">";
-    const std::string close = "</" + tag + ">";
-    size_t begin = text.find(open);
-    if (begin == std::string::npos) return "";
-    begin += open.size();
-    size_t end = text.find(close, begin);
-    if (end == std::string::npos) return "";
-    return text.substr(begin, end - begin);
-}
-
-namespace {
-
-std::string LayerError() {
-    char text[1024];
-    kxc_last_error(text, sizeof text);
-    return text;
-}
 
 }  // namespace
 
@@ -129,34 +104,6 @@ std::vector<uint8_t> Camera::DeviceInfo(uint32_t type) const {
     return data;
 }
 
-int32_t Camera::CommandGetValue(int32_t code) const {
-    int32_t value = 0;
-    uint32_t size = sizeof value;
-    Check(KXCommand(handle(), code, &value, &size), "KXCommand(" + Hex32(static_cast<uint32_t>(code)) + ")");
-    return value;
-}
-
-void Camera::CommandSetValue(int32_t code, int32_t value) const {
-    uint32_t size = sizeof value;
-    Check(KXCommand(handle(), code, &value, &size), "KXCommand(" + Hex32(static_cast<uint32_t>(code)) + ")");
-}
-
-std::optional<BayerLayout> Camera::Layout() const {
-    int32_t code = 0;
-    int32_t size = sizeof code;
-    StatusCode rc = KXGetDeviceInfo(handle(), kInfoLayout, &code, &size);
-    if (rc == STATUS_OK) {
-        if (auto layout = LayoutFromInfoCode(code)) return layout;
-    }
-    if (rc == STATUS_NOT_SUPPORT_INTERFACE) return BayerLayout::None;
-    // A monochrome camera may report layout 0, which the query does not
-    // translate; the raw register says it directly.
-    std::optional<uint32_t> raw = TryReadU32(kRegLayout);
-    if (!raw) return BayerLayout::None;
-    if (*raw <= static_cast<uint32_t>(BayerLayout::BG)) return static_cast<BayerLayout>(*raw);
-    return std::nullopt;
-}
-
 size_t FrameBufferBytes(uint64_t frameBytes) {
     if (frameBytes == 0 || frameBytes > (uint64_t{1} << 30))
         throw ToolError("implausible frame size: " + std::to_string(frameBytes) + " bytes");
@@ -191,16 +138,8 @@ StatusCode Camera::LastFrameStatus() const {
 // The formats the layer says the camera offers for its colour filter.
 std::vector<const PixelFormat *> OfferedPixelFormats(const Camera& camera) {
     std::vector<const PixelFormat *> list;
-    std::vector<char> text(4096);
-    if (kxc_feature_choices(camera.layer(), "pixel-format", text.data(), text.size(), nullptr) != KXC_OK) return list;
-    std::string choices = text.data();
-    size_t at = 0;
-    while (at <= choices.size()) {
-        size_t end = choices.find('|', at);
-        if (end == std::string::npos) end = choices.size();
-        if (const PixelFormat *f = FindPixelFormatByName(choices.substr(at, end - at))) list.push_back(f);
-        at = end + 1;
-    }
+    for (const std::string& name : ParameterChoices(camera, "pixel-format"))
+        if (const PixelFormat *f = FindPixelFormatByName(name)) list.push_back(f);
     return list;
 }
 

@@ -33,9 +33,6 @@ struct CameraEntry {
     bool openElsewhere = false;  // open already (this process or another)
 };
 
-// The tags of a descriptor text.
-std::string DescriptorTag(const std::string& text, const std::string& tag);
-
 // Enumerates the cameras through the camera layer (kxc_list_cameras): the
 // serial each opens by, the position that serial reaches (another camera's
 // when two share it), the identification; each camera is opened briefly,
@@ -82,14 +79,10 @@ public:
 
     // KXGetDeviceInfo with the size question first.
     std::vector<uint8_t> DeviceInfo(uint32_t type) const;
-    // KXCommand with a 4-byte value or 8-byte pair.
-    int32_t CommandGetValue(int32_t code) const;
-    void CommandSetValue(int32_t code, int32_t value) const;
 
-    // Current pixel format (camera code in 0x29C), window (0x218/0x21C, or the
-    // image size 0x208/0x20C when the window registers are absent).
+    // Current window, pixel format and frame size, as the layer reads them
+    // (kxc_camera_geometry).
     FrameGeometry Geometry() const;
-    std::optional<BayerLayout> Layout() const;
     // The status of the most recent frame (KXCommand 0x100, sub-command 14,
     // selector 2). Safe on the delivery thread: asks the camera nothing.
     StatusCode LastFrameStatus() const;

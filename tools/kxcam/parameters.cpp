@@ -13,12 +13,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string LayerError() {
-    char text[2048];
-    kxc_last_error(text, sizeof text);
-    return text;
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> items;
     std::stringstream in(text);
@@ -60,14 +54,24 @@ json ValueJson(const kxc_feature_info& info, const std::string& text) {
     return Scalar(text);
 }
 
-std::string GetText(const Camera& camera, const std::string& name) {
-    std::vector<char> text(4096);
+// Asks the layer for a text into text, and once more with the room it says
+// it needs when that is too small.
+template <typename Ask>
+kxc_status AskText(std::vector<char>& text, Ask ask) {
     size_t needed = 0;
-    kxc_status rc = kxc_feature_get_text(camera.layer(), name.c_str(), text.data(), text.size(), &needed);
+    kxc_status rc = ask(text.data(), text.size(), &needed);
     if (rc == KXC_BUFFER_TOO_SMALL) {
         text.resize(needed);
-        rc = kxc_feature_get_text(camera.layer(), name.c_str(), text.data(), text.size(), &needed);
+        rc = ask(text.data(), text.size(), &needed);
     }
+    return rc;
+}
+
+std::string GetText(const Camera& camera, const std::string& name) {
+    std::vector<char> text(4096);
+    const kxc_status rc = AskText(text, [&](char *buffer, size_t capacity, size_t *needed) {
+        return kxc_feature_get_text(camera.layer(), name.c_str(), buffer, capacity, needed);
+    });
     if (rc != KXC_OK) throw DriverError(LayerError(), rc);
     return text.data();
 }
@@ -197,6 +201,18 @@ std::vector<Setting> ParseSettings(const std::vector<std::string>& words) {
 void ApplySettings(const Camera& camera, const std::vector<std::string>& settings) {
     for (const Setting& setting : ParseSettings(settings))
         SetParameter(camera, FindParameter(setting.name), setting.value, setting.shown);
+}
+
+std::vector<std::string> ParameterChoices(const Camera& camera, const std::string& name) {
+    std::vector<char> text(1024);
+    const kxc_status rc = AskText(text, [&](char *buffer, size_t capacity, size_t *needed) {
+        return kxc_feature_choices(camera.layer(), name.c_str(), buffer, capacity, needed);
+    });
+    std::vector<std::string> choices;
+    if (rc != KXC_OK) return choices;
+    for (std::string& choice : Split(text.data(), '|'))
+        if (!choice.empty()) choices.push_back(std::move(choice));
+    return choices;
 }
 
 std::vector<Range> TryRange(const Parameter& parameter, const Camera& camera) {

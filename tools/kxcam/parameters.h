@@ -65,6 +65,10 @@ void ApplySettings(const Camera& camera, const std::vector<std::string>& setting
 // The parameter's ranges, or none when it has no range or the camera cannot
 // tell it (never throws).
 std::vector<Range> TryRange(const Parameter& parameter, const Camera& camera);
+// The choices this camera offers for an enum parameter (kxc_feature_choices:
+// formats of its colour filter, entries of its snap-mode table, ...); none
+// when it has none or the camera cannot tell them (never throws).
+std::vector<std::string> ParameterChoices(const Camera& camera, const std::string& name);
 
 // {"min":0,"max":1600,"step":4,"unit":""} for one value; {"x": {...},
 // "width": {...}} for several; null for none.

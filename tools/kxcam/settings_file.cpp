@@ -8,12 +8,6 @@
 namespace kxcam {
 namespace {
 
-std::string LayerError() {
-    char text[2048];
-    kxc_last_error(text, sizeof text);
-    return text;
-}
-
 // The layer's report, one "name: reason" line a refused feature.
 std::vector<SettingRefusal> ParseReport(const std::string& report) {
     std::vector<SettingRefusal> refusals;

@@ -25,4 +25,10 @@ void Check(StatusCode status, const std::string& call) {
     if (status != STATUS_OK) throw DriverError(call, status);
 }
 
+std::string LayerError() {
+    char text[2048];
+    kxc_last_error(text, sizeof text);
+    return text;
+}
+
 }  // namespace kxcam

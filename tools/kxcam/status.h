@@ -39,6 +39,9 @@ bool IsTransferFailure(StatusCode status);
 // Throws DriverError unless status is STATUS_OK.
 void Check(StatusCode status, const std::string& call);
 
+// The camera layer's details of this thread's last failing call (kxc_last_error).
+std::string LayerError();
+
 }  // namespace kxcam
 
 #endif

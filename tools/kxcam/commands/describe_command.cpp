@@ -32,27 +32,6 @@ json AccessJson(uint32_t access) {
     return out;
 }
 
-std::vector<std::string> Choices(const Camera& camera, const std::string& name) {
-    std::vector<char> text(4096);
-    size_t needed = 0;
-    kxc_status rc = kxc_feature_choices(camera.layer(), name.c_str(), text.data(), text.size(), &needed);
-    if (rc == KXC_BUFFER_TOO_SMALL) {
-        text.resize(needed);
-        rc = kxc_feature_choices(camera.layer(), name.c_str(), text.data(), text.size(), &needed);
-    }
-    std::vector<std::string> choices;
-    if (rc != KXC_OK) return choices;
-    std::string all = text.data();
-    size_t begin = 0;
-    while (begin <= all.size() && !all.empty()) {
-        const size_t bar = all.find('|', begin);
-        choices.push_back(all.substr(begin, bar == std::string::npos ? std::string::npos : bar - begin));
-        if (bar == std::string::npos) break;
-        begin = bar + 1;
-    }
-    return choices;
-}
-
 // One parameter: the table's facts, and the camera's range and choices.
 json Describe(const Camera& camera, const std::string& asked) {
     const Parameter& p = FindParameter(asked);
@@ -66,7 +45,7 @@ json Describe(const Camera& camera, const std::string& asked) {
              {"access", AccessJson(info->access)}};
     const std::vector<Range> ranges = TryRange(p, camera);
     out["range"] = RangeJson(ranges);
-    if (info->type == KXC_FEATURE_ENUM) out["choices"] = Choices(camera, p.name);
+    if (info->type == KXC_FEATURE_ENUM) out["choices"] = ParameterChoices(camera, p.name);
     out["description"] = info->description;
     return out;
 }

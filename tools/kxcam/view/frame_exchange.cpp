@@ -34,9 +34,7 @@ int64_t WallClockMs(uint64_t monotonicNs) {
 
 FrameSource StreamSource(kxc_stream *stream) {
     FrameSource source;
-    source.wait = [](void *context, uint32_t timeoutMs, kxc_cancel *cancel, const kxc_frame **frame) {
-        return StreamWait(context, timeoutMs, cancel, frame);
-    };
+    source.wait = StreamWait;
     source.release = StreamRelease;
     source.context = stream;
     return source;
@@ -147,7 +145,6 @@ bool FrameExchange::TakeNew(std::chrono::steady_clock::time_point deadline, Fram
             taken.number = frame->number;
             taken.width = frame->width;
             taken.height = frame->height;
-            taken.bytes = frame->bytes;
             taken.callbackMs = WallClockMs(frame->timestamp_ns);
             taken.format = format != nullptr ? format->name : "unknown";
             taken.significantBits = format != nullptr ? format->significant_bits : 8;

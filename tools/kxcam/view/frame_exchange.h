@@ -22,7 +22,6 @@ struct FrameHeader {
     uint64_t number = 0;         // the layer's number of the frame in its stream
     uint32_t width = 0;
     uint32_t height = 0;
-    uint64_t bytes = 0;
     int64_t callbackMs = 0;      // wall clock (ms since 1970) when the frame arrived from the driver
     std::string format;          // PFNC name, from the layer's table
     uint32_t significantBits = 8;

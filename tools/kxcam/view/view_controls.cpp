@@ -53,6 +53,13 @@ std::vector<std::string> ResolutionLabels(const Camera& camera) {
     return labels;
 }
 
+// The resolution is chosen by index; the page labels each with its size.
+std::vector<std::string> IndexOptions(size_t entries) {
+    std::vector<std::string> options;
+    for (size_t i = 0; i < entries; ++i) options.push_back(std::to_string(i));
+    return options;
+}
+
 const char *FormName(ValueForm form) {
     switch (form) {
     case ValueForm::Integers: return "integers";
@@ -87,33 +94,11 @@ const ViewControl *FindViewControl(const std::string& parameter) {
 }
 
 std::vector<std::string> ControlOptions(const ViewControl& control, const Camera& camera) {
-    std::vector<std::string> options;
     const std::string name = control.parameter;
-    if (name == "resolution") {
-        // Chosen by index; the page labels each with its size.
-        size_t entries = ResolutionLabels(camera).size();
-        for (size_t i = 0; i < entries; ++i) options.push_back(std::to_string(i));
-        return options;
-    }
+    if (name == "resolution") return IndexOptions(ResolutionLabels(camera).size());
     // The layer's choices on this camera: formats of its colour filter,
     // the entries of its snap-mode table. A camera without them offers none.
-    std::vector<char> text(1024);
-    size_t needed = 0;
-    kxc_status rc = kxc_feature_choices(camera.layer(), control.parameter, text.data(), text.size(), &needed);
-    if (rc == KXC_BUFFER_TOO_SMALL) {
-        text.resize(needed);
-        rc = kxc_feature_choices(camera.layer(), control.parameter, text.data(), text.size(), &needed);
-    }
-    if (rc != KXC_OK) return options;
-    const std::string all = text.data();
-    size_t begin = 0;
-    while (begin < all.size()) {
-        size_t bar = all.find('|', begin);
-        if (bar == std::string::npos) bar = all.size();
-        if (bar > begin) options.push_back(all.substr(begin, bar - begin));
-        begin = bar + 1;
-    }
-    return options;
+    return ParameterChoices(camera, name);
 }
 
 std::string CheckValue(const ViewControl& control, const std::string& text, const std::vector<std::string>& options) {
@@ -168,8 +153,14 @@ json DescribeControls(const Camera& camera) {
                    {"description", info->description},
                    {"restarts", (info->access & KXC_ACCESS_LOCKED_STREAMING) != 0},
                    {"range", json(RangeJson(TryRange(p, camera)))}};
-        if (c.form == ValueForm::Choice) entry["options"] = ControlOptions(c, camera);
-        if (std::string(c.parameter) == "resolution") entry["labels"] = ResolutionLabels(camera);
+        if (std::string(c.parameter) == "resolution") {
+            // The camera's table read once for both.
+            const std::vector<std::string> labels = ResolutionLabels(camera);
+            entry["options"] = IndexOptions(labels.size());
+            entry["labels"] = labels;
+        } else if (c.form == ValueForm::Choice) {
+            entry["options"] = ControlOptions(c, camera);
+        }
         controls.push_back(entry);
     }
     return controls;

@@ -55,12 +55,6 @@ Refusal Unplugged() {
     return Refusal{"", "unplugged", 0, "the camera is gone; the viewer opens it again as soon as it is back"};
 }
 
-std::string LayerError() {
-    char text[2048];
-    kxc_last_error(text, sizeof text);
-    return text;
-}
-
 void CheckLayer(kxc_status rc, const char *call) {
     if (rc != KXC_OK) throw DriverError(std::string(call) + ": " + LayerError(), rc);
 }
