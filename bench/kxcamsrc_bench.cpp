@@ -24,6 +24,7 @@
 
 #include "allocation_counter.h"
 #include "kxcamdr.h"
+#include "kxcamera.h"
 #include "page_block.h"
 #include "qmsim/control.h"
 
@@ -113,7 +114,9 @@ GstPadProbeReturn OnSinkBuffer(GstPad *, GstPadProbeInfo *, gpointer) {
 
 void ElementAgainstDriver(benchmark::State& state, uint32_t width, uint32_t height, uint32_t pfnc) {
     gst_init(nullptr, nullptr);
-    const uint32_t bytes = static_cast<uint32_t>((static_cast<uint64_t>(width) * height * ((pfnc >> 16) & 0xFF) + 7) / 8);
+    uint64_t frameBytes = 0;
+    kxc_frame_bytes(width, height, pfnc, &frameBytes);
+    const auto bytes = static_cast<uint32_t>(frameBytes);
     PageBlock frame(bytes);
     if (PlugCamera(width, height, pfnc, frame, bytes) <= 0) {
         state.SkipWithError("qmsim_plug failed");
